@@ -1,0 +1,2 @@
+/* Placeholder until the client library lands. */
+#include <kmimglib.h>
