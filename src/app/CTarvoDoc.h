@@ -1,0 +1,5 @@
+#pragma once
+
+// The single document: it holds no data.
+class CTarvoDoc {
+};

@@ -1,0 +1,4 @@
+#include "bmp/ShownImageSaver.h"
+
+// Placeholder until saving lands.
+void bmp::SaveShownImage(CTarvoView&) {}

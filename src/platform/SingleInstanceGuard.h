@@ -1,0 +1,9 @@
+#pragma once
+
+namespace platform {
+// Placeholder until the guard lands.
+class SingleInstanceGuard {
+};
+class NamedEvent {
+};
+} // namespace platform

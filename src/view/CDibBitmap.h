@@ -1,0 +1,7 @@
+#pragma once
+
+// Placeholder until the bitmap class lands.
+class CDibBitmap {
+public:
+    virtual ~CDibBitmap() = default;
+};
