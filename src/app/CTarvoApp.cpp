@@ -2,6 +2,8 @@
 
 #include "frame/CMainFrame.h"
 #include "app/CTarvoDoc.h"
+#include "platform/SingleInstanceGuard.h"
+#include "view/CTarvoView.h"
 
 // Placeholder until start-up lands.
 namespace {
