@@ -12,26 +12,26 @@ namespace res {
 // positions and sizes in dialog units. Every dialog of the program is built
 // from one of these, so the layout stays the resource's.
 enum class ControlKind {
-    Static,         // text label
+    Static, // text label
     GroupBox,
     PushButton,
     DefaultPushButton,
-    RadioButton,    // auto radio button; consecutive ones form a group
-    CheckBox,       // auto check box
-    Edit,           // single-line edit
-    ComboBox,       // drop-down with an edit field
-    DropDownList,   // drop-down list (no edit field)
-    ComboBoxEx,     // drop-down list with an image per entry
+    RadioButton, // auto radio button; consecutive ones form a group
+    CheckBox, // auto check box
+    Edit, // single-line edit
+    ComboBox, // drop-down with an edit field
+    DropDownList, // drop-down list (no edit field)
+    ComboBoxEx, // drop-down list with an image per entry
     ListBox,
     TreeView,
-    ListView,       // icon view
+    ListView, // icon view
     ProgressBar,
-    Icon            // the application icon
+    Icon // the application icon
 };
 
 struct ControlTemplate {
     ControlKind kind;
-    int id;           // -1 or 0: no id of its own
+    int id; // -1 or 0: no id of its own
     std::string text; // UTF-8
     int x, y, cx, cy; // dialog units
     unsigned style = 0; // kind-specific flags below
@@ -63,6 +63,13 @@ const DialogTemplate* FindDialogTemplate(int id);
 // Lays the template's controls out on `dialog` (children named by their id,
 // sizes converted from dialog units with the dialog font's metrics) and sets
 // the caption. False when the active module has no such template.
+// Widgets: Static QLabel, GroupBox QGroupBox, (Default)PushButton
+// QPushButton, RadioButton QRadioButton (a run of them shares one exclusive
+// QButtonGroup named "group<first id>"), CheckBox QCheckBox, Edit QLineEdit,
+// ComboBox editable QComboBox, DropDownList and ComboBoxEx QComboBox,
+// ListBox QListWidget, TreeView QTreeWidget, ListView QListWidget in icon
+// mode, ProgressBar QProgressBar, Icon QLabel with the application icon.
+// No signals are connected: each dialog wires its own buttons.
 bool BuildDialog(QDialog& dialog, int templateId);
 
 // The control with that id, built by BuildDialog; null if none.
