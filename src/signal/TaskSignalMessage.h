@@ -27,7 +27,9 @@ public:
     }
 
     TaskSignalMessage(const TaskSignalRecord& record, intptr_t lParam)
-        : QEvent(EventType()), m_record(record), m_lParam(lParam)
+        : QEvent(EventType())
+        , m_record(record)
+        , m_lParam(lParam)
     {
     }
 
