@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CTarvoView;
 class CMainFrame;
@@ -11,6 +12,7 @@ class CTarvoDoc;
 namespace platform {
 class SingleInstanceGuard;
 class NamedEvent;
+class WindowBeacon;
 } // namespace platform
 
 // The one application object. It owns the application state, the main
@@ -25,6 +27,9 @@ public:
 
     // Start-up: true when the program is to run its event loop.
     bool InitInstance(int argc, const char* const* argv);
+    // Runs the event loop until the main window has closed, then destroys
+    // the frame and view (which record the window position and view size).
+    int Run();
     // Shutdown; runs once, also after an InitInstance that returned false.
     int ExitInstance();
 
@@ -62,7 +67,20 @@ public:
     platform::RegistryRoot m_hRegRoot = platform::RegistryRoot::LocalMachine;
 
 private:
+    // The failure ends of InitInstance: the box (if any), then the event.
+    bool Fail(const std::string& message);
+    bool FailSilently();
+    // Sets the launcher's event, once, when there is one.
+    void SetLauncherEvent();
+    bool ChooseBoard(const int32_t (&boards)[16], int32_t count);
+    bool CreateDocument();
+    void DestroyDocument();
+
     std::unique_ptr<platform::NamedEvent> m_event;
+    bool m_bEventSet = false;
+    std::string m_strTitle; // the main window's text; a second copy finds us by it
+    std::unique_ptr<platform::WindowBeacon> m_beacon;
+    int m_nExitCode = 0;
     std::unique_ptr<CTarvoDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };
