@@ -1,0 +1,34 @@
+#include "platform/gdi/Bitmap.h"
+
+namespace gdi {
+
+bool Bitmap::IsAcceptableSize(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxExtent && height <= kMaxExtent
+        && width * height <= kMaxPixels;
+}
+
+bool Bitmap::Create(int32_t width, int32_t height)
+{
+    m_image = QImage();
+    if (!IsAcceptableSize(width, height))
+        return false;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    image.fill(kBlack);
+    m_image = std::move(image);
+    return true;
+}
+
+Pixel* Bitmap::Bits()
+{
+    return IsNull() ? nullptr : reinterpret_cast<Pixel*>(m_image.bits());
+}
+
+const Pixel* Bitmap::Bits() const
+{
+    return IsNull() ? nullptr : reinterpret_cast<const Pixel*>(m_image.constBits());
+}
+
+} // namespace gdi

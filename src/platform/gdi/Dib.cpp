@@ -1,0 +1,216 @@
+#include "platform/gdi/Dib.h"
+
+#include "platform/gdi/Palette.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace gdi {
+
+namespace {
+
+bool IsSupportedBitCount(int32_t bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The colours the pixel values 0..255 stand for; indices past the table
+// are black.
+std::array<Pixel, 256> ColourTable(
+    const DibInfo* info, const DibLayout& layout, DibColors usage, const Palette* selected)
+{
+    std::array<Pixel, 256> table;
+    table.fill(kBlack);
+    const auto* raw = reinterpret_cast<const uint8_t*>(info) + info->bmiHeader.biSize;
+    for (int32_t i = 0; i < layout.tableEntries; ++i) {
+        if (usage == DibColors::Rgb) {
+            const uint8_t* quad = raw + 4 * i;
+            table[static_cast<size_t>(i)] = MakePixel(quad[2], quad[1], quad[0]);
+        } else {
+            uint16_t index;
+            std::memcpy(&index, raw + 2 * i, sizeof index);
+            const Palette& palette = selected ? *selected : StockDefaultPalette();
+            if (index < palette.Size())
+                table[static_cast<size_t>(i)] = palette.Entry(index);
+        }
+    }
+    return table;
+}
+
+uint8_t Expand5(uint32_t v)
+{
+    return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
+
+void DecodeRow(
+    const uint8_t* row, const DibLayout& layout, const std::array<Pixel, 256>& table, Pixel* out)
+{
+    const int32_t w = layout.width;
+    switch (layout.bitCount) {
+    case 1:
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = table[(row[x >> 3] >> (7 - (x & 7))) & 1u];
+        break;
+    case 4:
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu];
+        break;
+    case 8:
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = table[row[x]];
+        break;
+    case 16:
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t v = uint32_t(row[2 * x]) | (uint32_t(row[2 * x + 1]) << 8);
+            out[x] = MakePixel(Expand5((v >> 10) & 31u), Expand5((v >> 5) & 31u), Expand5(v & 31u));
+        }
+        break;
+    case 24:
+        for (int32_t x = 0; x < w; ++x, row += 3)
+            out[x] = MakePixel(row[2], row[1], row[0]);
+        break;
+    case 32:
+        for (int32_t x = 0; x < w; ++x, row += 4)
+            out[x] = MakePixel(row[2], row[1], row[0]);
+        break;
+    default:
+        break;
+    }
+}
+
+// Runs an RLE8 or RLE4 stream of exactly `length` bytes. Rows count from the
+// bottom; runs past the row's end are cut off there, and a stream that ends
+// early keeps what it painted.
+void DecodeRle(const uint8_t* stream, int64_t length, const DibLayout& layout,
+    const std::array<Pixel, 256>& table, DecodedDib& out)
+{
+    const bool four = layout.compression == DIB_COMPRESSION_RLE4;
+    const int32_t w = layout.width;
+    const int32_t h = layout.height;
+    Pixel* pixels = out.pixels.Bits();
+    out.written.assign(static_cast<size_t>(int64_t(w) * h), 0);
+    int64_t pos = 0;
+    int32_t x = 0;
+    int32_t y = 0; // stored row, 0 = bottom
+    auto put = [&](uint32_t index) {
+        if (x < w && y < h) {
+            const int64_t at = int64_t(h - 1 - y) * w + x;
+            pixels[at] = table[index & 0xFFu];
+            out.written[static_cast<size_t>(at)] = 1;
+        }
+        ++x;
+    };
+    while (pos + 2 <= length && y < h) {
+        const uint32_t count = stream[pos];
+        const uint32_t value = stream[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (uint32_t i = 0; i < count && x < w; ++i)
+                put(four ? ((i & 1) ? value & 0xFu : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            break;
+        } else if (value == 2) { // delta
+            if (pos + 2 > length)
+                break;
+            x += stream[pos];
+            y += stream[pos + 1];
+            pos += 2;
+        } else { // absolute run of `value` pixels, padded to 16 bits
+            const int64_t bytes = four ? (value + 1) / 2 : value;
+            const int64_t padded = (bytes + 1) & ~int64_t(1);
+            if (pos + bytes > length)
+                break;
+            for (uint32_t i = 0; i < value && x < w; ++i) {
+                const uint8_t b = stream[pos + (four ? i / 2 : i)];
+                put(four ? ((i & 1) ? b & 0xFu : b >> 4) : b);
+            }
+            pos += padded;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<DibLayout> ReadDibLayout(const DibInfoHeader& header)
+{
+    if (header.biSize < sizeof(DibInfoHeader) || header.biSize > 1024)
+        return std::nullopt;
+    DibLayout layout;
+    layout.width = header.biWidth;
+    layout.bottomUp = header.biHeight > 0;
+    const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
+    if (!Bitmap::IsAcceptableSize(layout.width, height))
+        return std::nullopt;
+    layout.height = static_cast<int32_t>(height);
+    layout.bitCount = header.biBitCount;
+    if (!IsSupportedBitCount(layout.bitCount))
+        return std::nullopt;
+    layout.compression = header.biCompression;
+    layout.rowBytes = DibRowBytes(layout.width, layout.bitCount);
+    switch (layout.compression) {
+    case DIB_COMPRESSION_RGB:
+        layout.bitsBytes = layout.rowBytes * layout.height;
+        break;
+    case DIB_COMPRESSION_RLE8:
+    case DIB_COMPRESSION_RLE4:
+        if (layout.bitCount != (layout.compression == DIB_COMPRESSION_RLE8 ? 8 : 4)
+            || !layout.bottomUp || header.biSizeImage == 0)
+            return std::nullopt;
+        layout.bitsBytes = header.biSizeImage;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (layout.bitCount <= 8) {
+        const int32_t full = 1 << layout.bitCount;
+        const int64_t used = header.biClrUsed;
+        layout.tableEntries = used > 0 && used < full ? static_cast<int32_t>(used) : full;
+    }
+    return layout;
+}
+
+bool DecodeDib(const DibInfo* info, const void* bits, DibColors usage, const Palette* selected,
+    DecodedDib& out)
+{
+    out.pixels.Reset();
+    out.written.clear();
+    if (!info || !bits)
+        return false;
+    const auto layout = ReadDibLayout(info->bmiHeader);
+    if (!layout || !out.pixels.Create(layout->width, layout->height))
+        return false;
+    const auto table = ColourTable(info, *layout, usage, selected);
+    const auto* data = static_cast<const uint8_t*>(bits);
+    if (layout->compression != DIB_COMPRESSION_RGB) {
+        DecodeRle(data, layout->bitsBytes, *layout, table, out);
+        return true;
+    }
+    Pixel* pixels = out.pixels.Bits();
+    for (int32_t stored = 0; stored < layout->height; ++stored) {
+        const int32_t y = layout->bottomUp ? layout->height - 1 - stored : stored;
+        DecodeRow(
+            data + stored * layout->rowBytes, *layout, table, pixels + int64_t(y) * layout->width);
+    }
+    return true;
+}
+
+bool CreateBitmapFromDib(
+    const DibInfo* info, const void* bits, DibColors usage, const Palette* selected, Bitmap& out)
+{
+    DecodedDib decoded;
+    if (!DecodeDib(info, bits, usage, selected, decoded)) {
+        out.Reset();
+        return false;
+    }
+    // Pixels the stream skipped keep the black of the fresh bitmap.
+    out = std::move(decoded.pixels);
+    return true;
+}
+
+} // namespace gdi
