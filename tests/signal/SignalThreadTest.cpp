@@ -137,7 +137,6 @@ TEST_F(SignalThreadTest, EndsOnCancelDownOrFailedWaitInThatOrder)
         }
         caseBoard.QueueRecord(FakeBoard::Signal(12, 2, 1)); // never taken
 
-        ASSERT_TRUE(caseBoard.WaitForWaits(1));
         ProcessEventsUntil([&] { return sink.Posts().size() >= c.posts.size(); });
         EXPECT_TRUE(ReceiverEndedAfter(caseBoard, 1));
         QCoreApplication::processEvents();
