@@ -34,12 +34,16 @@ std::optional<QString> RunBrowseDialog(CTarvoView& view)
 
 } // namespace
 
-ScopedBrowseForBmp::ScopedBrowseForBmp(BrowseForBmp browse) : m_previous(InstalledBrowse())
+ScopedBrowseForBmp::ScopedBrowseForBmp(BrowseForBmp browse)
+    : m_previous(InstalledBrowse())
 {
     InstalledBrowse() = std::move(browse);
 }
 
-ScopedBrowseForBmp::~ScopedBrowseForBmp() { InstalledBrowse() = std::move(m_previous); }
+ScopedBrowseForBmp::~ScopedBrowseForBmp()
+{
+    InstalledBrowse() = std::move(m_previous);
+}
 
 int OpenBmpIntoBoard(CTarvoView& view)
 {

@@ -77,7 +77,8 @@ QString DriveText(const platform::MountPoint& mount)
 
 } // namespace
 
-CBmpFileDlg::CBmpFileDlg(QWidget* parent) : QDialog(parent)
+CBmpFileDlg::CBmpFileDlg(QWidget* parent)
+    : QDialog(parent)
 {
     res::BuildDialog(*this, kDialogId);
     FindControls();
@@ -117,12 +118,13 @@ void CBmpFileDlg::ConnectHandlers()
 {
     connect(m_comboDrive, &QComboBox::activated, this, [this](int) { OnSelchangeDrive(); });
     connect(m_treeFolder, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnSelchangedFolder(current); });
+        [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnSelchangedFolder(current); });
     connect(m_treeFolder, &QTreeWidget::itemExpanded, this, &CBmpFileDlg::OnItemexpandingFolder);
     connect(m_listThumb, &QListWidget::itemDoubleClicked, this, &CBmpFileDlg::OnDblclkThumb);
     connect(m_btnPreview, &QPushButton::clicked, this, &CBmpFileDlg::OnPreview);
     connect(m_listFile, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkFile(); });
-    connect(m_listThumb, &QListWidget::itemSelectionChanged, this, &CBmpFileDlg::OnItemchangedThumb);
+    connect(
+        m_listThumb, &QListWidget::itemSelectionChanged, this, &CBmpFileDlg::OnItemchangedThumb);
     connect(m_btnOk, &QPushButton::clicked, this, &CBmpFileDlg::OnOK);
     connect(m_btnCancel, &QPushButton::clicked, this, &CBmpFileDlg::reject);
 }
@@ -192,11 +194,14 @@ void CBmpFileDlg::InitFolderTree()
     ExpandItem(m_hRootItem);
 }
 
-QTreeWidgetItem* CBmpFileDlg::NewRootItem() { return AddTreeItem(nullptr, m_strDrive); }
+QTreeWidgetItem* CBmpFileDlg::NewRootItem()
+{
+    return AddTreeItem(nullptr, m_strDrive);
+}
 
 QTreeWidgetItem* CBmpFileDlg::AddTreeItem(QTreeWidgetItem* parent, const QString& text)
 {
-    auto* item = new QTreeWidgetItem(QStringList{text});
+    auto* item = new QTreeWidgetItem(QStringList { text });
     item->setIcon(0, m_folderIcon);
     if (parent)
         parent->addChild(item);
@@ -231,7 +236,8 @@ QString CBmpFileDlg::FolderPathOf(const QTreeWidgetItem* item) const
     // The drive text, then the folder names from the root's child down to
     // the item, each followed by '/'. The top-level item is the drive.
     QString folder = m_strDrive;
-    for (const QTreeWidgetItem* ancestor = item->parent(); ancestor; ancestor = ancestor->parent()) {
+    for (const QTreeWidgetItem* ancestor = item->parent(); ancestor;
+         ancestor = ancestor->parent()) {
         if (!ancestor->parent()) {
             folder += item->text(0) + QLatin1Char('/');
             break;
@@ -267,7 +273,8 @@ void CBmpFileDlg::OnSelchangedFolder(QTreeWidgetItem* item)
 
     m_listFile->clear();
     int n = 0;
-    for (const bmp::FoundEntry& entry : bmp::SearchFolder(m_strFolder, bmp::SearchPattern::BmpFiles))
+    for (const bmp::FoundEntry& entry :
+        bmp::SearchFolder(m_strFolder, bmp::SearchPattern::BmpFiles))
         m_listFile->insertItem(n++, entry.name);
     m_strFileCount = QString::number(n);
     m_btnPreview->setEnabled(n != 0);
@@ -283,8 +290,8 @@ void CBmpFileDlg::SelectDrive()
 {
     m_strDrive = m_comboDrive->currentText();
     while (!platform::IsReachable(QFile::encodeName(m_strDrive).toStdString())) {
-        const std::string text =
-            res::FormatString(kMessageDriveNotReady, m_strDrive.toUtf8().constData());
+        const std::string text
+            = res::FormatString(kMessageDriveNotReady, m_strDrive.toUtf8().constData());
         const platform::MessageAnswer answer = platform::ShowMessage(
             text, platform::MessageIcon::Error, platform::MessageButtons::RetryCancel);
         if (answer != platform::MessageAnswer::Retry) {
@@ -440,7 +447,8 @@ void CBmpFileDlg::SetOkCancelEnabled(bool enabled)
 
 void CBmpFileDlg::AddThumbnailItem(int index, const QString& name, const QString& path)
 {
-    auto* item = new QListWidgetItem(QIcon(m_pThumbImages->Image(m_pThumbImages->Count() - 1)), name);
+    auto* item
+        = new QListWidgetItem(QIcon(m_pThumbImages->Image(m_pThumbImages->Count() - 1)), name);
     item->setData(kPathRole, path);
     m_listThumb->insertItem(std::min(index, m_listThumb->count()), item);
 }
@@ -460,8 +468,8 @@ int CBmpFileDlg::MakeThumbnails(QString folder)
     if (count == 0)
         return 0;
 
-    m_pThumbImages = std::make_unique<platform::ImageList>(bmp::kThumbSize, bmp::kThumbSize,
-                                                           kThumbImagesInitial);
+    m_pThumbImages = std::make_unique<platform::ImageList>(
+        bmp::kThumbSize, bmp::kThumbSize, kThumbImagesInitial);
     bmp::ThumbnailPainter painter;
     const QImage placeholder = platform::DrawnBitmap(platform::kBitmapBlankPage);
     const QImage placeholderMask = platform::DrawnBitmap(platform::kBitmapBlankPageMask);

@@ -56,9 +56,9 @@ public:
     int m_bPreviewRunning = 0;
     QTreeWidgetItem* m_hRootItem = nullptr;
     QTreeWidgetItem* m_hSelItem = nullptr;
-    QString m_strDrive;  // current drive: its mount point with a trailing '/'
+    QString m_strDrive; // current drive: its mount point with a trailing '/'
     QString m_strFolder; // current folder, always ending in '/'; the caller's on entry
-    QString m_strPath;   // the chosen file
+    QString m_strPath; // the chosen file
     int m_bStopRequest = 0;
     int m_nDriveCount = 0;
     QTreeWidget* m_treeFolder = nullptr;

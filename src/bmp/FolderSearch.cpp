@@ -49,11 +49,11 @@ std::vector<FoundEntry> SearchFolder(const QString& folder, SearchPattern patter
             continue;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
+            struct stat st { };
             const std::string full = encoded.toStdString() + name;
             isFolder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
-        raw.push_back({name, isFolder});
+        raw.push_back({ name, isFolder });
     }
     // readdir returns the file system's hash order; by name the lists stay
     // the same from one opening to the next.
@@ -62,7 +62,7 @@ std::vector<FoundEntry> SearchFolder(const QString& folder, SearchPattern patter
     entries.reserve(raw.size());
     for (const Raw& r : raw) {
         QString name = QFile::decodeName(QByteArray::fromStdString(r.name));
-        entries.push_back({name, base + name, r.isFolder});
+        entries.push_back({ name, base + name, r.isFolder });
     }
     return entries;
 }

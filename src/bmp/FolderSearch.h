@@ -8,13 +8,13 @@ namespace bmp {
 
 // One entry of a folder search.
 struct FoundEntry {
-    QString name;  // bare name
-    QString path;  // folder followed by the name
+    QString name; // bare name
+    QString path; // folder followed by the name
     bool isFolder; // a directory, or a link to one
 };
 
 enum class SearchPattern {
-    All,     // "*": every entry but "." and ".."
+    All, // "*": every entry but "." and ".."
     BmpFiles // "*.bmp": names ending in .bmp, any case, folders included
 };
 

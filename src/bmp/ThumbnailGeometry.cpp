@@ -7,7 +7,7 @@ ThumbRect ThumbnailGeometry(int w, int h)
     if (w <= 0 || h <= 0)
         return {};
     if (w == h)
-        return {0, 0, kThumbSize, kThumbSize};
+        return { 0, 0, kThumbSize, kThumbSize };
     // Single precision on purpose: 1000 x 999 must come out 80 x 79, the
     // short side truncated, not rounded.
     const float sw = static_cast<float>(w) / static_cast<float>(kThumbSize);

@@ -7,7 +7,8 @@
 
 namespace bmp {
 
-ThumbnailPainter::ThumbnailPainter() : m_dib(std::make_unique<CDibBitmap>())
+ThumbnailPainter::ThumbnailPainter()
+    : m_dib(std::make_unique<CDibBitmap>())
 {
     m_canvas.Create(kThumbSize, kThumbSize);
 }
@@ -44,12 +45,15 @@ QImage ThumbnailPainter::Draw(const ThumbRect& where)
         target.RealizePalette();
         target.SetStretchMode(gdi::StretchMode::ColorOnColor);
         target.StretchBlt(where.x, where.y, where.width, where.height, source, 0, 0,
-                          header->biWidth, std::abs(header->biHeight));
+            header->biWidth, std::abs(header->biHeight));
         target.SelectPalette(previous, false);
     }
     return m_canvas.Image();
 }
 
-void ThumbnailPainter::Release() { m_dib->Release(); }
+void ThumbnailPainter::Release()
+{
+    m_dib->Release();
+}
 
 } // namespace bmp

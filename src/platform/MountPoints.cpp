@@ -28,8 +28,8 @@ std::string Unescape(std::string_view field)
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
             && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
-                                     | (field[i + 3] - '0'));
+            out += static_cast<char>(
+                ((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
             i += 3;
             continue;
         }
@@ -52,11 +52,10 @@ bool IsAtOrBelow(std::string_view path, std::string_view folder)
 
 bool IsPseudoFileSystem(std::string_view type)
 {
-    static constexpr std::array<std::string_view, 24> kPseudo = {
-        "proc",      "sysfs",       "cgroup",     "cgroup2",    "devpts",   "devtmpfs",
-        "mqueue",    "debugfs",     "tracefs",    "securityfs", "pstore",   "bpf",
-        "configfs",  "fusectl",     "hugetlbfs",  "autofs",     "binfmt_misc", "efivarfs",
-        "rpc_pipefs", "nsfs",       "selinuxfs",  "squashfs",   "ramfs",    "fuse.gvfsd-fuse"};
+    static constexpr std::array<std::string_view, 24> kPseudo = { "proc", "sysfs", "cgroup",
+        "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs", "tracefs", "securityfs", "pstore",
+        "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs",
+        "rpc_pipefs", "nsfs", "selinuxfs", "squashfs", "ramfs", "fuse.gvfsd-fuse" };
     return std::find(kPseudo.begin(), kPseudo.end(), type) != kPseudo.end();
 }
 
@@ -66,7 +65,7 @@ bool IsSystemFolder(std::string_view path)
 {
     if (IsAtOrBelow(path, "/run/media"))
         return false;
-    for (std::string_view folder : {"/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker"})
+    for (std::string_view folder : { "/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker" })
         if (IsAtOrBelow(path, folder))
             return true;
     return false;
@@ -74,9 +73,9 @@ bool IsSystemFolder(std::string_view path)
 
 bool IsNetworkFileSystem(std::string_view type)
 {
-    static constexpr std::array<std::string_view, 14> kNetwork = {
-        "nfs",  "nfs4",     "cifs",      "smb3",       "smbfs",       "ncpfs", "afs",
-        "ceph", "glusterfs", "9p",       "fuse.sshfs", "fuse.rclone", "davfs", "fuse.davfs2"};
+    static constexpr std::array<std::string_view, 14> kNetwork
+        = { "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "9p",
+              "fuse.sshfs", "fuse.rclone", "davfs", "fuse.davfs2" };
     return std::find(kNetwork.begin(), kNetwork.end(), type) != kNetwork.end();
 }
 
@@ -92,8 +91,8 @@ bool IsRemovableBySysfs(const std::string& source)
     if (!StartsWith(source, "/dev/"))
         return false;
     const std::string name = source.substr(source.rfind('/') + 1);
-    for (const std::string& file : {"/sys/class/block/" + name + "/removable",
-                                    "/sys/class/block/" + name + "/../removable"}) {
+    for (const std::string& file : { "/sys/class/block/" + name + "/removable",
+             "/sys/class/block/" + name + "/../removable" }) {
         std::ifstream in(file);
         char flag = 0;
         if (in.get(flag))
@@ -104,15 +103,15 @@ bool IsRemovableBySysfs(const std::string& source)
 
 } // namespace
 
-std::vector<MountPoint> ParseMountInfo(std::string_view text,
-                                       const std::function<bool(const std::string&)>& isRemovableDevice)
+std::vector<MountPoint> ParseMountInfo(
+    std::string_view text, const std::function<bool(const std::string&)>& isRemovableDevice)
 {
     struct Found {
         MountPoint mount;
         int rank;
     };
     std::vector<Found> found;
-    std::istringstream lines{std::string(text)};
+    std::istringstream lines { std::string(text) };
     std::string line;
     while (std::getline(lines, line)) {
         // id parent major:minor root mountpoint options [optional...] - type source superoptions
@@ -129,7 +128,7 @@ std::vector<MountPoint> ParseMountInfo(std::string_view text,
         if (path.empty() || path[0] != '/' || IsPseudoFileSystem(type) || IsSystemFolder(path))
             continue;
 
-        MountPoint mount{path, MountKind::Fixed};
+        MountPoint mount { path, MountKind::Fixed };
         int rank = 4;
         if (path == "/") {
             rank = 0;
@@ -140,18 +139,18 @@ std::vector<MountPoint> ParseMountInfo(std::string_view text,
             mount.kind = MountKind::Optical;
             rank = 2;
         } else if ((isRemovableDevice && isRemovableDevice(source)) || IsAtOrBelow(path, "/media")
-                   || IsAtOrBelow(path, "/run/media")) {
+            || IsAtOrBelow(path, "/run/media")) {
             mount.kind = MountKind::Removable;
             rank = 1;
         }
         // A later mount on the same folder hides the earlier one.
         found.erase(std::remove_if(found.begin(), found.end(),
-                                   [&](const Found& f) { return f.mount.path == path; }),
-                    found.end());
-        found.push_back({mount, rank});
+                        [&](const Found& f) { return f.mount.path == path; }),
+            found.end());
+        found.push_back({ mount, rank });
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.rank < b.rank; });
+    std::stable_sort(
+        found.begin(), found.end(), [](const Found& a, const Found& b) { return a.rank < b.rank; });
     std::vector<MountPoint> mounts;
     mounts.reserve(found.size());
     for (Found& f : found)
@@ -170,15 +169,19 @@ std::vector<MountPoint> ListMountPoints()
     // Bind mounts of single files (a container's /etc/hosts) are no place to
     // browse. Network mounts are not looked at: a dead server would hang here.
     std::erase_if(mounts, [](const MountPoint& m) {
-        struct stat st {};
-        return m.kind != MountKind::Network && stat(m.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        struct stat st { };
+        return m.kind != MountKind::Network && stat(m.path.c_str(), &st) == 0
+            && !S_ISDIR(st.st_mode);
     });
     if (mounts.empty() || mounts.front().path != "/")
-        mounts.insert(mounts.begin(), MountPoint{"/", MountKind::Fixed});
+        mounts.insert(mounts.begin(), MountPoint { "/", MountKind::Fixed });
     return mounts;
 }
 
-bool IsReachable(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool IsReachable(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
 ScopedMountPoints::ScopedMountPoints(std::vector<MountPoint> mounts)
     : m_hadPrevious(InstalledMounts().has_value())

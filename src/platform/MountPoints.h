@@ -24,8 +24,8 @@ std::vector<MountPoint> ListMountPoints();
 
 // The same from the text of a mountinfo file. `isRemovableDevice` answers for
 // a source such as /dev/sdb1; null treats every device as fixed.
-std::vector<MountPoint> ParseMountInfo(std::string_view text,
-                                       const std::function<bool(const std::string&)>& isRemovableDevice);
+std::vector<MountPoint> ParseMountInfo(
+    std::string_view text, const std::function<bool(const std::string&)>& isRemovableDevice);
 
 // Whether the folder a mount point names can be reached now.
 bool IsReachable(const std::string& path);

@@ -90,7 +90,8 @@ QImage Folder(bool open)
         p.setBrush(kFolderDark);
         p.drawRect(1, 4, 12, 9);
         p.setBrush(kFolder);
-        p.drawPolygon(QPolygonF({QPointF(3, 7), QPointF(15, 7), QPointF(13, 13), QPointF(1, 13)}));
+        p.drawPolygon(
+            QPolygonF({ QPointF(3, 7), QPointF(15, 7), QPointF(13, 13), QPointF(1, 13) }));
     }
     return image;
 }
@@ -115,7 +116,7 @@ QImage BlankPage()
     p.setPen(kOutline);
     p.setBrush(kPaper);
     p.drawPath(PageShape());
-    p.drawPolyline(QPolygonF({QPointF(50, 6), QPointF(50, 18), QPointF(62, 18)}));
+    p.drawPolyline(QPolygonF({ QPointF(50, 6), QPointF(50, 18), QPointF(62, 18) }));
     return image;
 }
 

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-ImageList::ImageList(int width, int height, int initialCapacity) : m_width(width), m_height(height)
+ImageList::ImageList(int width, int height, int initialCapacity)
+    : m_width(width)
+    , m_height(height)
 {
     if (initialCapacity > 0)
         m_images.reserve(static_cast<size_t>(initialCapacity));
