@@ -40,6 +40,8 @@ Connection::~Connection()
 
 void Connection::Release()
 {
+    // The client sees the end at once, not when the thread is reaped.
+    shutdown(m_socket, SHUT_RDWR);
     // The client's handle goes at once, so a signal handed to a receiver
     // that has left goes back to the queue for the next one.
     if (m_board && m_waiting)
