@@ -13,6 +13,7 @@ bool TaskSignalSink::event(QEvent* event)
     m_posts.push_back({ message.record(), message.lParam() });
     if (m_view)
         DispatchTaskSignal(*m_view, message.wParam(), message.lParam());
+    ++m_handled;
     return true;
 }
 

@@ -25,6 +25,8 @@ public:
     }
 
     const std::vector<Post>& Posts() const { return m_posts; }
+    // Posts whose dispatch has returned (it may run modal loops meanwhile).
+    size_t Handled() const { return m_handled; }
 
 protected:
     bool event(QEvent* event) override;
@@ -32,6 +34,7 @@ protected:
 private:
     CTarvoView* m_view;
     std::vector<Post> m_posts;
+    size_t m_handled = 0;
 };
 
 // Runs the GUI thread's event loop until `done` holds; false on time-out.

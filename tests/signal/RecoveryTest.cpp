@@ -1,0 +1,257 @@
+#include "ReconnectDialogWatcher.h"
+#include "TaskSignalSink.h"
+
+#include "app/CTarvoApp.h"
+#include "frame/CMainFrame.h"
+#include "inprocess/InProcessBoard.h"
+#include "platform/MessageBox.h"
+#include "res/Strings.h"
+#include "signal/ReConnectDialog.h"
+#include "signal/SignalThread.h"
+#include "view/CTarvoView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+using kmsim::Op;
+using platform::MessageAnswer;
+using platform::MessageIcon;
+using platform::MessageRecord;
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+// The application as it runs, on the in-process board: started by hand, its
+// window shown, its receiver waiting. The receiver posts to a sink that
+// dispatches to the view, as the view itself does, so that the recovery runs
+// exactly as it does in the program.
+class RecoveryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_settings.isValid() && m_runtime.isValid());
+        qputenv("TARVO2_REGISTRY_DIR", m_settings.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        ReConnectDialog::SetTickInterval(std::chrono::milliseconds(1));
+
+        const char* argv[] = { "tarvo2" };
+        ASSERT_TRUE(app.InitInstance(1, argv));
+        ASSERT_NE(app.m_pView, nullptr);
+        StopSignalThread();
+        g_SignalThread = SignalThreadBlock {};
+        sink = std::make_unique<TaskSignalSink>(app.m_pView);
+        ASSERT_EQ(StartSignalThread(app.m_nBoardNo, sink.get()), 0);
+        ASSERT_TRUE(board.WaitForReceivers(1, kWait));
+        oldMain = app.m_hDevice;
+        oldSignal = g_SignalThread.hDevice;
+        board.ClearCalls();
+    }
+
+    void TearDown() override
+    {
+        app.ExitInstance();
+        ReConnectDialog::SetTickInterval(std::chrono::milliseconds(100));
+    }
+
+    // Takes the board down and lets the program handle it to the end,
+    // including a close it requested.
+    void GoDownAndRecover(std::function<MessageAnswer(const MessageRecord&)> answer)
+    {
+        platform::ScopedMessageResponder responder([&](const MessageRecord& box) {
+            boxes.push_back(box);
+            return answer(box);
+        });
+        board.SetDown(true);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sink->Handled() == 1; }, kWait));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sink->Posts().at(0).lParam, TASKSIGNAL_SYSTEMDOWN);
+    }
+
+    static bool IsAskReconnect(const MessageRecord& box)
+    {
+        return box.text == res::LoadString(156) && box.icon == MessageIcon::Question
+            && box.buttons == platform::MessageButtons::YesNo;
+    }
+    bool Closed() const { return app.MainFrame() == nullptr || !app.MainFrame()->isVisible(); }
+    int MainOpens() const
+    {
+        int opens = 0;
+        for (const auto& call : board.CallsOf(Op::OpenIPDev))
+            opens += call.args.at(1) == KM_OPEN_MAIN ? 1 : 0;
+        return opens;
+    }
+    bool Logged(const std::string& text) const
+    {
+        for (const auto& call : board.Calls()) {
+            if (call.Text() == text)
+                return true;
+        }
+        return false;
+    }
+    // The receiver was started again on its own handle and posts to the view.
+    void ExpectReceiverRestarted()
+    {
+        EXPECT_TRUE(g_SignalThread.hThread);
+        EXPECT_EQ(g_SignalThread.hWnd, app.m_pView);
+        EXPECT_GT(g_SignalThread.hDevice, 0);
+        EXPECT_NE(g_SignalThread.hDevice, oldSignal);
+        EXPECT_TRUE(board.WaitForReceivers(1, kWait));
+    }
+
+    QTemporaryDir m_settings;
+    QTemporaryDir m_runtime;
+    InProcessBoard board;
+    ScopedDevice device { board };
+    CTarvoApp app;
+    std::unique_ptr<TaskSignalSink> sink;
+    int32_t oldMain = 0;
+    int32_t oldSignal = 0;
+    std::vector<MessageRecord> boxes;
+};
+
+TEST_F(RecoveryTest, DeclinedClosesWithoutTouchingTheDevice)
+{
+    GoDownAndRecover([](const MessageRecord&) { return MessageAnswer::No; });
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(IsAskReconnect(boxes[0]));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Closed(); }, kWait));
+    EXPECT_EQ(board.CountOf(Op::OpenIPDev), 0);
+    EXPECT_EQ(board.CountOf(Op::SetConfigType), 0);
+    EXPECT_FALSE(Logged("CloseIPDev(" + std::to_string(oldMain) + ")"));
+    EXPECT_EQ(app.m_hDevice, oldMain) << "closed at shutdown";
+    EXPECT_EQ(app.m_bBoardDown, 1);
+}
+
+TEST_F(RecoveryTest, BoardBackAtOnceReconnectsWithoutTheWait)
+{
+    ReconnectDialogWatcher watcher(ReconnectDialogWatcher::Action::Wait);
+    GoDownAndRecover([&](const MessageRecord&) {
+        board.SetDown(false);
+        return MessageAnswer::Yes;
+    });
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(IsAskReconnect(boxes[0]));
+    EXPECT_FALSE(watcher.Seen());
+    EXPECT_EQ(app.m_bBoardDown, 0);
+    EXPECT_GT(app.m_hDevice, 0);
+    EXPECT_NE(app.m_hDevice, oldMain);
+    EXPECT_EQ(MainOpens(), 1);
+
+    // Old receiver stopped and its handle closed, old main handle closed,
+    // then the new handle's tool setting on before the receiver restarts.
+    const int cancel = board.IndexOf(Op::CancelTaskSignal);
+    ASSERT_GE(cancel, 0);
+    const int closeSignal = board.IndexOf(Op::CloseIPDev, cancel);
+    ASSERT_GE(closeSignal, 0);
+    EXPECT_EQ(board.Calls()[size_t(closeSignal)].args.at(0), oldSignal);
+    const int closeMain = board.IndexOf(Op::CloseIPDev, closeSignal + 1);
+    ASSERT_GE(closeMain, 0);
+    EXPECT_EQ(board.Calls()[size_t(closeMain)].args.at(0), oldMain);
+    const int open = board.IndexOf(Op::OpenIPDev, closeMain);
+    const int tool = board.IndexOf(Op::SetConfigType, open);
+    ASSERT_GE(tool, 0);
+    EXPECT_EQ(board.Calls()[size_t(tool)].Text(),
+        "SetConfigType(" + std::to_string(app.m_hDevice) + ",2,1,0,0)");
+    EXPECT_GT(board.IndexOf(Op::OpenIPDev, tool), tool) << "the receiver's open comes last";
+    ExpectReceiverRestarted();
+    EXPECT_FALSE(Closed());
+}
+
+TEST_F(RecoveryTest, BoardBackDuringTheWaitStillWaitsTheFullTicksThenRetriesOnce)
+{
+    ReconnectDialogWatcher watcher(ReconnectDialogWatcher::Action::Wait, [&](int tick) {
+        if (tick >= 10)
+            board.SetDown(false);
+    });
+    GoDownAndRecover([](const MessageRecord&) { return MessageAnswer::Yes; });
+
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_EQ(watcher.TicksAtEnd(), 100);
+    EXPECT_EQ(watcher.ProgressAtEnd(), 100);
+    EXPECT_EQ(MainOpens(), 2) << "one open, the wait, one retry";
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(app.m_bBoardDown, 0);
+    EXPECT_GT(app.m_hDevice, 0);
+    ExpectReceiverRestarted();
+    EXPECT_FALSE(Closed());
+}
+
+TEST_F(RecoveryTest, StillDownAfterTheWaitReportsTheRetrysErrorAndCloses)
+{
+    // The first open fails for another reason than the retry: the report
+    // must explain the retry.
+    board.FailNext(Op::OpenIPDev, KMERR_DRIVER);
+    ReconnectDialogWatcher watcher(ReconnectDialogWatcher::Action::Wait);
+    GoDownAndRecover([](const MessageRecord&) { return MessageAnswer::Yes; });
+
+    EXPECT_EQ(watcher.TicksAtEnd(), 100);
+    EXPECT_EQ(MainOpens(), 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "[ OpenIPDev ]\n" + res::LoadString(149));
+    EXPECT_EQ(boxes[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Closed(); }, kWait));
+    EXPECT_EQ(app.m_bBoardDown, 1);
+    EXPECT_EQ(app.m_hDevice, 0);
+    EXPECT_EQ(board.CountOf(Op::SetConfigType), 0);
+}
+
+TEST_F(RecoveryTest, CancelledWaitDoesNotRetryAndCloses)
+{
+    for (auto action :
+        { ReconnectDialogWatcher::Action::ClickCancel, ReconnectDialogWatcher::Action::PressEsc }) {
+        SCOPED_TRACE(action == ReconnectDialogWatcher::Action::PressEsc ? "Esc" : "Cancel");
+        if (action == ReconnectDialogWatcher::Action::PressEsc) {
+            // A fresh program for the second way.
+            TearDown();
+            boxes.clear();
+            board.SetDown(false);
+            SetUp();
+        }
+        ReconnectDialogWatcher watcher(action);
+        GoDownAndRecover([](const MessageRecord&) { return MessageAnswer::Yes; });
+
+        ASSERT_TRUE(watcher.Seen());
+        EXPECT_LT(watcher.TicksAtEnd(), 100);
+        EXPECT_EQ(watcher.ResultAtEnd(), 0);
+        EXPECT_EQ(MainOpens(), 1);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].text, "[ OpenIPDev ]\n" + res::LoadString(149));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return Closed(); }, kWait));
+        EXPECT_EQ(app.m_bBoardDown, 1);
+    }
+}
+
+TEST_F(RecoveryTest, ReceiverOpenFailingOnRestartShows131AndCloses)
+{
+    // A second main handle, opened while the board is up, for the recovery's
+    // open to return; the receiver's open after it fails.
+    const int32_t newMain = board.OpenIPDev(0, KM_OPEN_MAIN);
+    ASSERT_GT(newMain, 0);
+    GoDownAndRecover([&](const MessageRecord& box) {
+        if (IsAskReconnect(box)) {
+            board.SetDown(false);
+            board.ReturnNext(Op::OpenIPDev, newMain);
+            board.FailNext(Op::OpenIPDev, KMERR_DRIVER);
+            return MessageAnswer::Yes;
+        }
+        return MessageAnswer::Ok;
+    });
+
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, res::LoadString(131));
+    EXPECT_EQ(boxes[1].icon, MessageIcon::Error);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Closed(); }, kWait));
+    EXPECT_EQ(app.m_bBoardDown, 1);
+    EXPECT_EQ(app.m_hDevice, newMain) << "the new main handle stays open until shutdown";
+    EXPECT_FALSE(g_SignalThread.hThread);
+}
+
+} // namespace
