@@ -3,7 +3,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kmsim {
 
@@ -24,6 +26,43 @@ std::unordered_set<const KmBmpImgObject*>& Registry()
 // Bits start on a cache line so the copy runs at full speed.
 constexpr size_t kBitsAlignment = 64;
 
+// Blocks of deleted objects kept for the next ones: a viewer reads image
+// after image of the same size, and a fresh 5 MB block costs a page fault
+// per 4 KB on its first write.
+constexpr size_t kPooledMinimum = size_t(1) << 20;
+constexpr size_t kPoolEntries = 2;
+
+struct PooledBlock {
+    std::unique_ptr<uint8_t[]> block;
+    size_t capacity = 0;
+};
+
+std::vector<PooledBlock>& Pool()
+{
+    static std::vector<PooledBlock> pool;
+    return pool;
+}
+
+std::unordered_map<const KmBmpImgObject*, size_t>& Capacities()
+{
+    static std::unordered_map<const KmBmpImgObject*, size_t> capacities;
+    return capacities;
+}
+
+// Under the registry mutex.
+std::unique_ptr<uint8_t[]> TakeBlock(size_t size)
+{
+    auto& pool = Pool();
+    for (auto it = pool.begin(); it != pool.end(); ++it) {
+        if (it->capacity >= size && it->capacity <= size * 2) {
+            std::unique_ptr<uint8_t[]> block = std::move(it->block);
+            pool.erase(it);
+            return block;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 KmBmpImgObject* CreateBmpImgObject(const SharedImage& image, const KmRect& rect, uint32_t& error)
@@ -42,9 +81,14 @@ KmBmpImgObject* CreateBmpImgObject(const SharedImage& image, const KmRect& rect,
     const size_t bitsAt = (infoBytes + kBitsAlignment - 1) / kBitsAlignment * kBitsAlignment;
     const size_t imageBytes = size_t(stride) * size_t(height);
 
+    const size_t capacity = bitsAt + imageBytes + kBitsAlignment;
     auto object = std::unique_ptr<KmBmpImgObject>(new (std::nothrow) KmBmpImgObject);
-    if (object)
-        object->block.reset(new (std::nothrow) uint8_t[bitsAt + imageBytes + kBitsAlignment]);
+    if (object && capacity >= kPooledMinimum) {
+        std::lock_guard lock(RegistryMutex());
+        object->block = TakeBlock(capacity);
+    }
+    if (object && !object->block)
+        object->block.reset(new (std::nothrow) uint8_t[capacity]);
     if (!object || !object->block) {
         error = KMERR_MEMORY;
         return nullptr;
@@ -83,6 +127,7 @@ KmBmpImgObject* CreateBmpImgObject(const SharedImage& image, const KmRect& rect,
     }
     std::lock_guard lock(RegistryMutex());
     Registry().insert(object.get());
+    Capacities()[object.get()] = capacity;
     return object.release();
 }
 
@@ -94,10 +139,16 @@ bool IsLiveBmpImgObject(const KmBmpImgObject* object)
 
 bool DeleteBmpImgObject(KmBmpImgObject* object)
 {
-    {
-        std::lock_guard lock(RegistryMutex());
-        if (!object || Registry().erase(object) == 0)
-            return false;
+    std::lock_guard lock(RegistryMutex());
+    if (!object || Registry().erase(object) == 0)
+        return false;
+    const size_t capacity = Capacities()[object];
+    Capacities().erase(object);
+    if (capacity >= kPooledMinimum) {
+        auto& pool = Pool();
+        if (pool.size() == kPoolEntries)
+            pool.erase(pool.begin());
+        pool.push_back(PooledBlock { std::move(object->block), capacity });
     }
     delete object;
     return true;

@@ -109,7 +109,8 @@ void Board::Finish(HandleState& state, WaitOutcome outcome)
     if (state.wake) {
         Wake wake = std::move(state.wake);
         state.wake = nullptr;
-        wake();
+        if (wake(outcome))
+            state.outcome.reset();
     }
 }
 

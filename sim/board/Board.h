@@ -65,7 +65,7 @@ inline constexpr size_t kMaxBoardMemory = size_t(1) << 30;
 //
 // Threading: every member is safe to call from any thread; one mutex guards
 // the board. Callbacks (wake functions, answer sinks) run without the mutex
-// held, except a wake function, which runs under it and must only signal.
+// held, except a wake function, which runs under it and must not block.
 class Board {
 public:
     explicit Board(int32_t number);
@@ -81,9 +81,11 @@ public:
     uint32_t ResetSignal(int32_t handle, int32_t channel);
 
     // Starts a ReciveTaskSignal. Sets `ready` when the wait ends at once;
-    // otherwise `wake` is called (under the board lock, so it must only
-    // signal) when an outcome is ready for CollectWait.
-    using Wake = std::function<void()>;
+    // otherwise `wake` is called with the outcome when it is known, under the
+    // board lock (so it must not block or call the board). Returning true
+    // means the wake delivered the outcome itself; false leaves it for
+    // CollectWait.
+    using Wake = std::function<bool(const WaitOutcome&)>;
     uint32_t BeginWait(
         int32_t handle, int32_t channel, Wake wake, std::optional<WaitOutcome>& ready);
     std::optional<WaitOutcome> CollectWait(int32_t handle);

@@ -19,8 +19,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +125,62 @@ std::shared_ptr<Link> Connect(uint32_t& error)
     return std::make_shared<Link>(fd);
 }
 
+// Mappings of recently read board images. Mapping 5 MB afresh for every
+// read costs more than the copy itself, so a mapping is kept while its
+// memory (known by the memfd's inode) stays the one the daemon hands out.
+// The few entries kept hold freed images' memory until they are evicted.
+class MappingCache {
+public:
+    std::shared_ptr<kmsim::SharedImage> Map(
+        int fd, const kmsim::wire::ImageReply& reply, bool writable, uint32_t& error)
+    {
+        struct stat st { };
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            error = KMERR_DRIVER;
+            return nullptr;
+        }
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            const kmsim::SharedImage& image = *it->memory;
+            if (it->inode == st.st_ino && it->device == st.st_dev && it->writable == writable
+                && image.width() == reply.width && image.height() == reply.height
+                && image.bitCount() == reply.bitCount) {
+                close(fd);
+                Entry entry = *it;
+                m_entries.erase(it);
+                m_entries.insert(m_entries.begin(), entry);
+                return entry.memory;
+            }
+        }
+        auto memory = kmsim::SharedImage::Map(
+            fd, reply.width, reply.height, reply.bitCount, writable, error);
+        if (!memory)
+            return nullptr;
+        m_entries.insert(m_entries.begin(), Entry { st.st_ino, st.st_dev, writable, memory });
+        if (m_entries.size() > kEntries)
+            m_entries.pop_back();
+        return memory;
+    }
+
+private:
+    static constexpr size_t kEntries = 4;
+    struct Entry {
+        ino_t inode;
+        dev_t device;
+        bool writable;
+        std::shared_ptr<kmsim::SharedImage> memory;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries; // most recent first
+};
+
+MappingCache& Mappings()
+{
+    static auto* cache = new MappingCache();
+    return *cache;
+}
+
 // Asks for an image's memory on behalf of `op` and maps it.
 uint32_t MapImage(Link& link, Op op, int32_t image, bool writable, int32_t reshapeWidth,
     int32_t reshapeHeight, std::shared_ptr<kmsim::SharedImage>& memory)
@@ -140,8 +198,7 @@ uint32_t MapImage(Link& link, Op op, int32_t image, bool writable, int32_t resha
     if (fd < 0)
         return KMERR_DRIVER;
     uint32_t mapError = 0;
-    memory = kmsim::SharedImage::Map(
-        fd, reply.width, reply.height, reply.bitCount, writable, mapError);
+    memory = Mappings().Map(fd, reply, writable, mapError);
     return memory ? KMERR_NONE : mapError;
 }
 

@@ -27,6 +27,7 @@ Connection::Connection(int socket, BoardSet& boards)
     , m_inbox(std::make_shared<Inbox>())
 {
     m_inbox->eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_inbox->socket = socket;
     // A client that stops reading is dropped instead of holding this thread forever.
     const timeval sendTimeout { 10, 0 };
     setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
@@ -52,6 +53,7 @@ void Connection::Release()
     m_handle = 0;
     m_board = nullptr;
     std::lock_guard lock(m_inbox->mutex);
+    m_inbox->open = false;
     if (m_inbox->eventFd >= 0)
         close(m_inbox->eventFd);
     m_inbox->eventFd = -1;
@@ -70,7 +72,13 @@ Board* Connection::HandleBoard() const
 
 bool Connection::Reply(const wire::BasicReply& reply)
 {
-    return Send(m_socket, Type::Reply, reply);
+    return Out(reply);
+}
+
+void Connection::NoteDeliveredWait()
+{
+    if (m_waiting && m_inbox->waitDelivered.exchange(false))
+        m_waiting = false;
 }
 
 void Connection::Serve()
@@ -111,6 +119,7 @@ void Connection::Serve()
 
 void Connection::FinishWaitIfReady()
 {
+    NoteDeliveredWait();
     if (!m_waiting || !m_board)
         return;
     const std::optional<WaitOutcome> outcome = m_board->CollectWait(m_handle);
@@ -119,7 +128,7 @@ void Connection::FinishWaitIfReady()
     m_waiting = false;
     wire::RecordReply reply {};
     FillSignalRecord(reply.record, *outcome, m_board->number());
-    m_alive = Send(m_socket, Type::Reply, reply);
+    m_alive = Out(reply);
 }
 
 void Connection::SendAnswers()
@@ -131,12 +140,13 @@ void Connection::SendAnswers()
     }
     for (const wire::AnswerEvent& answer : answers) {
         if (m_alive)
-            m_alive = Send(m_socket, Type::Answer, answer);
+            m_alive = Out(answer, Type::Answer);
     }
 }
 
 bool Connection::Handle(const Message& message)
 {
+    NoteDeliveredWait();
     // While a ReciveTaskSignal waits, the client library sends nothing but a cancel.
     if (m_waiting && message.type != Type::Cancel)
         return false;
@@ -152,7 +162,7 @@ bool Connection::Handle(const Message& message)
             reply.count = static_cast<int32_t>(attached.size());
             std::copy(attached.begin(), attached.end(), reply.boards);
         }
-        return Send(m_socket, Type::Reply, reply);
+        return Out(reply);
     }
     case Type::Open: {
         if (!message.Is<wire::OpenRequest>(Type::Open))
@@ -202,14 +212,24 @@ bool Connection::Handle(const Message& message)
         Board* board = HandleBoard();
         wire::RecordReply reply {};
         if (!board)
-            return Send(m_socket, Type::Reply, wire::RecordReply { KMERR_PARAMETER, 0, {} });
+            return Out(wire::RecordReply { KMERR_PARAMETER, 0, {} });
         std::optional<WaitOutcome> ready;
         const std::weak_ptr<Inbox> inbox = m_inbox;
         reply.error = board->BeginWait(
             m_handle, request.channel,
-            [inbox] {
-                if (const auto target = inbox.lock())
-                    target->Notify();
+            [inbox, number = board->number()](const WaitOutcome& outcome) {
+                const auto target = inbox.lock();
+                if (!target)
+                    return false;
+                wire::RecordReply delivered {};
+                FillSignalRecord(delivered.record, outcome, number);
+                // Marked first: the client may answer the moment it reads the reply.
+                target->waitDelivered = true;
+                if (target->TrySend(Type::Reply, delivered))
+                    return true;
+                target->waitDelivered = false;
+                target->Notify();
+                return false;
             },
             ready);
         if (reply.error == 0 && !ready) {
@@ -218,7 +238,7 @@ bool Connection::Handle(const Message& message)
         }
         if (ready)
             FillSignalRecord(reply.record, *ready, board->number());
-        return Send(m_socket, Type::Reply, reply);
+        return Out(reply);
     }
     case Type::Cancel: {
         if (!message.Is<wire::SignalChannelRequest>(Type::Cancel))
@@ -247,7 +267,7 @@ bool Connection::Handle(const Message& message)
         Board* board = HandleBoard();
         reply.error
             = board ? board->ReadTable(m_handle, request.image, reply.entry) : KMERR_PARAMETER;
-        return Send(m_socket, Type::Reply, reply);
+        return Out(reply);
     }
     case Type::AccessImage: {
         if (!message.Is<wire::AccessImageRequest>(Type::AccessImage))
@@ -266,12 +286,12 @@ bool Connection::Handle(const Message& message)
             reply.error = board->ReshapeImage(
                 m_handle, request.image, request.width, request.height, memory);
         if (reply.error != 0)
-            return Send(m_socket, Type::Reply, reply);
+            return Out(reply);
         reply.image = request.image;
         reply.width = memory->width();
         reply.height = memory->height();
         reply.bitCount = memory->bitCount();
-        return Send(m_socket, Type::Reply, reply, memory->fd());
+        return Out(reply, Type::Reply, memory->fd());
     }
     case Type::Alloc: {
         if (!message.Is<wire::AllocRequest>(Type::Alloc))
@@ -313,10 +333,13 @@ bool Connection::Handle(const Message& message)
                 if (!target)
                     return;
                 std::lock_guard lock(target->mutex);
-                if (target->eventFd < 0)
+                if (!target->open)
                     return;
-                target->answers.push_back(wire::AnswerEvent { tag, number, answer.signalNo,
-                    answer.result, answer.code, answer.boardDown ? 1 : 0 });
+                const wire::AnswerEvent event { tag, number, answer.signalNo, answer.result,
+                    answer.code, answer.boardDown ? 1 : 0 };
+                if (target->TrySend(Type::Answer, event))
+                    return;
+                target->answers.push_back(event);
                 target->Notify();
             },
             reply.value);
@@ -353,12 +376,12 @@ bool Connection::Handle(const Message& message)
                           request.saveFlag, reply.image, memory)
                             : KMERR_PARAMETER;
         if (reply.error != 0)
-            return Send(m_socket, Type::Reply, reply);
+            return Out(reply);
         reply.width = memory->width();
         reply.height = memory->height();
         reply.bitCount = memory->bitCount();
         reply.saveFlag = request.saveFlag;
-        return Send(m_socket, Type::Reply, reply, memory->fd());
+        return Out(reply, Type::Reply, memory->fd());
     }
     case Type::RemoveImage: {
         if (!message.Is<wire::BoardImageRequest>(Type::RemoveImage))
@@ -382,7 +405,7 @@ bool Connection::Handle(const Message& message)
                     image.height, image.bitCount, image.saveFlag };
             }
         }
-        return Send(m_socket, Type::Reply, *reply);
+        return Out(*reply);
     }
     case Type::Status: {
         if (!message.Is<wire::Empty>(Type::Status))
@@ -393,7 +416,7 @@ bool Connection::Handle(const Message& message)
             reply.boards[reply.count++] = wire::StatusRow { s.number, s.down ? 1 : 0, s.tool,
                 s.handles, s.waiting, s.images, s.queuedSignals, s.unanswered };
         }
-        return Send(m_socket, Type::Reply, reply);
+        return Out(reply);
     }
     default:
         return false;

@@ -29,12 +29,26 @@ public:
     void Stop();
 
 private:
-    // Things other threads hand to this connection.
+    // What other threads share with this connection: answers to signals its
+    // client raised and the end of its client's wait. They send straight to
+    // the socket when they can do so without blocking, and otherwise leave
+    // the message here and wake the connection's thread through the eventfd.
     struct Inbox {
-        std::mutex mutex;
+        std::mutex mutex; // guards answers and open
         std::deque<wire::AnswerEvent> answers;
+        bool open = true;
         int eventFd = -1;
+        int socket = -1;
+        std::mutex writeMutex; // one writer on the socket at a time
+        // Set when a wake sent the reply of the pending wait itself.
+        std::atomic<bool> waitDelivered { false };
+
         void Notify() const;
+        template <typename T> bool TrySend(wire::Type type, const T& payload)
+        {
+            std::unique_lock write(writeMutex, std::try_to_lock);
+            return write.owns_lock() && Send(socket, type, payload, -1, true);
+        }
     };
 
     // False ends the connection (malformed or unexpected request).
@@ -44,6 +58,15 @@ private:
     void Release();
     void SendAnswers();
     bool Reply(const wire::BasicReply& reply);
+    // Sends from this connection's thread, blocking while the buffer is full.
+    template <typename T>
+    bool Out(const T& payload, wire::Type type = wire::Type::Reply, int fd = -1)
+    {
+        std::lock_guard write(m_inbox->writeMutex);
+        return Send(m_socket, type, payload, fd);
+    }
+    // Notices a wait whose reply a wake has already sent.
+    void NoteDeliveredWait();
     Board* HandleBoard() const;
 
     int m_socket;

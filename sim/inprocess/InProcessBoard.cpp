@@ -319,10 +319,11 @@ int32_t InProcessBoard::ReciveTaskSignal(
     bool woken = false;
     // Runs under the board's lock; notifies while holding wakeMutex so this
     // frame cannot be left before the notification is done.
-    const auto wake = [&] {
+    const auto wake = [&](const kmsim::WaitOutcome&) {
         std::lock_guard lock(wakeMutex);
         woken = true;
         wakeCondition.notify_all();
+        return false;
     };
     std::optional<kmsim::WaitOutcome> outcome;
     error = board->BeginWait(handle, request->nChannel, wake, outcome);

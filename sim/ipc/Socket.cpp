@@ -102,7 +102,8 @@ int Message::TakeFd()
     return taken;
 }
 
-bool SendMessage(int socket, wire::Type type, const void* payload, size_t length, int fd)
+bool SendMessage(
+    int socket, wire::Type type, const void* payload, size_t length, int fd, bool dontWait)
 {
     wire::Header header { wire::kMagic, static_cast<uint16_t>(type), 0,
         static_cast<uint32_t>(length) };
@@ -121,7 +122,8 @@ bool SendMessage(int socket, wire::Type type, const void* payload, size_t length
         std::memcpy(CMSG_DATA(cmsg), &fd, sizeof fd);
     }
     for (;;) {
-        const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+        const ssize_t sent
+            = sendmsg(socket, &message, MSG_NOSIGNAL | (dontWait ? MSG_DONTWAIT : 0));
         if (sent >= 0)
             return static_cast<size_t>(sent) == sizeof header + length;
         if (errno != EINTR)

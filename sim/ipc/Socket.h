@@ -55,11 +55,15 @@ struct Message {
 
 enum class ReceiveStatus { Ok, Closed, Malformed, Failed };
 
-// Sends one message, with `fd` beside it when not -1.
-bool SendMessage(int socket, wire::Type type, const void* payload, size_t length, int fd = -1);
-template <typename T> bool Send(int socket, wire::Type type, const T& payload, int fd = -1)
+// Sends one message, with `fd` beside it when not -1. With `dontWait`, a
+// full socket buffer fails the send instead of blocking.
+bool SendMessage(int socket, wire::Type type, const void* payload, size_t length, int fd = -1,
+    bool dontWait = false);
+template <typename T>
+bool Send(int socket, wire::Type type, const T& payload, int fd = -1, bool dontWait = false)
 {
-    return SendMessage(socket, type, &payload, std::is_empty_v<T> ? 0 : sizeof payload, fd);
+    return SendMessage(
+        socket, type, &payload, std::is_empty_v<T> ? 0 : sizeof payload, fd, dontWait);
 }
 
 // Receives one message. Malformed: a datagram too long, a bad header or a
