@@ -31,7 +31,8 @@ public:
     const int32_t* m_pBoards = nullptr; // their numbers, not owned
     QComboBox* m_cbBoard = nullptr; // control 1021
 
-protected:
+public slots:
+    // Escape and the title bar's close end the dialog as cancel does.
     void reject() override;
 
 private:
