@@ -95,8 +95,14 @@ void DaemonProcess::Stop()
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
+    // A daemon that does not stop within a few seconds is killed outright,
+    // so a broken daemon cannot hang the test.
     int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    for (int waited = 0; waitpid(m_pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 500)
+            kill(m_pid, SIGKILL);
+        usleep(10000);
+    }
     m_pid = -1;
 }
 

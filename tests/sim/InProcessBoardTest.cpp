@@ -10,6 +10,8 @@
 #include <future>
 #include <thread>
 
+#include <unistd.h>
+
 using kmsim::Op;
 using namespace std::chrono_literals;
 
