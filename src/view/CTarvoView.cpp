@@ -506,10 +506,8 @@ void CTarvoView::DrawGrid(gdi::DeviceContext& dc, int32_t mag)
     // XOR with white inverts what lies under each line; no second buffer.
     dc.SetLineMode(gdi::LineMode::XorPen);
     const gdi::Pen previous = dc.SelectPen({ gdi::kWhite });
-    for (const int32_t x : lines.xs) {
-        dc.MoveTo(x, ch + 1);
-        dc.LineTo(x, 0);
-    }
+    // Each vertical line runs from (x, ch + 1) up to, not including, (x, 0).
+    dc.DrawVerticalLines(lines.xs, ch + 1, 0);
     for (const int32_t y : lines.ys) {
         dc.MoveTo(cw + 1, y);
         dc.LineTo(0, y);

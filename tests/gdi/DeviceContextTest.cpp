@@ -160,3 +160,37 @@ TEST(Bitmap, RefusesSizesBeforeAllocating)
 }
 
 } // namespace
+
+namespace {
+
+// One pass down the rows paints what the lines drawn one by one paint,
+// duplicates and lines off the bitmap included.
+TEST(DrawVerticalLines, SamePixelsAsLineByLine)
+{
+    const std::vector<int32_t> xs { -3, 0, 4, 4, 9, 15 };
+    for (const auto& [from, to] : std::vector<std::pair<int32_t, int32_t>> {
+             { 13, 0 }, { 0, 13 }, { 5, 5 }, { -4, 3 }, { 20, 11 } }) {
+        for (const gdi::LineMode mode : { gdi::LineMode::XorPen, gdi::LineMode::CopyPen }) {
+            Bitmap one = Numbered(10, 12);
+            Bitmap batch = Numbered(10, 12);
+            DeviceContext a(one);
+            DeviceContext b(batch);
+            for (DeviceContext* dc : { &a, &b }) {
+                dc->SetLineMode(mode);
+                dc->SelectPen({ 0xFF00FF0Fu });
+            }
+            for (const int32_t x : xs) {
+                a.MoveTo(x, from);
+                a.LineTo(x, to);
+            }
+            b.DrawVerticalLines(xs, from, to);
+            for (int32_t y = 0; y < 12; ++y)
+                for (int32_t x = 0; x < 10; ++x)
+                    ASSERT_EQ(one.At(x, y), batch.At(x, y))
+                        << from << "->" << to << " at " << x << "," << y;
+            EXPECT_EQ(a.MoveTo(0, 0), b.MoveTo(0, 0));
+        }
+    }
+}
+
+} // namespace

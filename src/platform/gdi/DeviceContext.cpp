@@ -73,6 +73,16 @@ void StretchCopy(Bitmap& dst, int32_t x, int32_t y, int32_t width, int32_t heigh
             runs.push_back({ sx, x + i, 1 });
     }
 
+    // Short runs (small magnifications) copy faster pixel by pixel through
+    // the column map than run by run.
+    const bool shortRuns = (cols.last - cols.first) < int32_t(runs.size()) * 8;
+    std::vector<int32_t> columnMap;
+    if (shortRuns) {
+        columnMap.reserve(size_t(cols.last - cols.first));
+        for (const Run& run : runs)
+            columnMap.insert(columnMap.end(), size_t(run.length), run.sourceX);
+    }
+
     Pixel* out = dst.Bits();
     const Pixel* in = source.Bits();
     const int64_t dstStride = dst.Width();
@@ -96,6 +106,10 @@ void StretchCopy(Bitmap& dst, int32_t x, int32_t y, int32_t width, int32_t heigh
             std::memcpy(row + left, row - dstStride + left, spanBytes);
         } else if (oneToOne) {
             std::memcpy(row + left, sourceRow + runs.front().sourceX, spanBytes);
+        } else if (shortRuns) {
+            Pixel* span = row + left;
+            for (size_t i = 0; i < columnMap.size(); ++i)
+                span[i] = sourceRow[columnMap[i]];
         } else {
             for (const Run& run : runs)
                 std::fill_n(row + run.destX, run.length, sourceRow[run.sourceX]);
@@ -241,6 +255,42 @@ void DeviceContext::LineTo(int32_t x, int32_t y)
             }
             error += 2 * dx;
             py += stepY;
+        }
+    }
+}
+
+void DeviceContext::DrawVerticalLines(const std::vector<int32_t>& xs, int32_t fromY, int32_t toY)
+{
+    if (xs.empty())
+        return;
+    m_current = QPoint(xs.back(), toY);
+    if (fromY == toY || !m_target || m_target->IsNull())
+        return;
+    // LineTo leaves out the end point: rows [fromY, toY) going down, or
+    // (toY, fromY] going up.
+    int32_t y0 = fromY < toY ? fromY : toY + 1;
+    int32_t y1 = fromY < toY ? toY : fromY + 1;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, m_target->Height());
+    std::vector<int32_t> visible;
+    for (const int32_t x : xs)
+        if (x >= 0 && x < m_target->Width())
+            visible.push_back(x);
+    if (y0 >= y1 || visible.empty())
+        return;
+    const int64_t stride = m_target->Width();
+    Pixel* bits = m_target->Bits();
+    const Pixel flip = m_pen.colour & 0x00FFFFFFu;
+    const Pixel colour = m_pen.colour | 0xFF000000u;
+    const bool xorPen = m_lineMode == LineMode::XorPen;
+    for (int32_t y = y0; y < y1; ++y) {
+        Pixel* row = bits + y * stride;
+        if (xorPen) {
+            for (const int32_t x : visible)
+                row[x] ^= flip;
+        } else {
+            for (const int32_t x : visible)
+                row[x] = colour;
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QPoint>
 
+#include <vector>
+
 namespace gdi {
 
 class Palette;
@@ -66,6 +68,12 @@ public:
     // A line from the current point up to, not including, (x, y), which
     // becomes the current point.
     void LineTo(int32_t x, int32_t y);
+
+    // The same pixels as MoveTo(x, fromY) then LineTo(x, toY) for each x in
+    // turn, drawn in one pass down the rows so that many long vertical
+    // lines cost no more than the rows they cross. The current point ends
+    // at the last line's end.
+    void DrawVerticalLines(const std::vector<int32_t>& xs, int32_t fromY, int32_t toY);
 
     bool PatBlt(int32_t x, int32_t y, int32_t width, int32_t height, PatternOp op);
     // Source pixels outside the source bitmap leave the destination as it is.
