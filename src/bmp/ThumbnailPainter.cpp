@@ -4,12 +4,34 @@
 #include "view/CDibBitmap.h"
 
 #include <cstdlib>
+#include <mutex>
+
+#include <malloc.h>
 
 namespace bmp {
+
+namespace {
+
+// Every file takes and gives back some megabytes (the file, its bitmap, the
+// packed copy). By default the allocator maps such blocks afresh and hands
+// the heap's top back to the system after each file, so the next file faults
+// every page in again, which costs many times the decoding itself. Blocks up
+// to 16 MiB now come from the heap, and up to 32 MiB of free heap stays.
+void KeepImageMemoryInProcess()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    });
+}
+
+} // namespace
 
 ThumbnailPainter::ThumbnailPainter()
     : m_dib(std::make_unique<CDibBitmap>())
 {
+    KeepImageMemoryInProcess();
     m_canvas.Create(kThumbSize, kThumbSize);
 }
 
