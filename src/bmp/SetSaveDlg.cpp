@@ -7,6 +7,7 @@
 #include "res/Strings.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -189,10 +190,16 @@ void SetSaveDlg::ExchangeRadio(bool saveAndValidate)
     // A value that names neither button selects none; exclusive buttons
     // can be cleared only with their exclusivity lifted for the moment.
     for (QAbstractButton* button : { on, off }) {
-        const bool exclusive = button->autoExclusive();
+        QButtonGroup* group = button->group();
+        const bool groupExclusive = group && group->exclusive();
+        const bool autoExclusive = button->autoExclusive();
+        if (group)
+            group->setExclusive(false);
         button->setAutoExclusive(false);
         button->setChecked(false);
-        button->setAutoExclusive(exclusive);
+        button->setAutoExclusive(autoExclusive);
+        if (group)
+            group->setExclusive(groupExclusive);
     }
     if (m_nSaveRadio == 0)
         on->setChecked(true);

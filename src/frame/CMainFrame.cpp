@@ -130,10 +130,10 @@ void CMainFrame::CreateStatusBar()
 void CMainFrame::SetView(CTarvoView* view)
 {
     setCentralWidget(view);
-    // The view reports its pane texts (pixel readout, magnification, image
-    // size) by signal once it offers one.
-    if (view && view->metaObject()->indexOfSignal("paneTextChanged(int,QString)") >= 0)
-        connect(view, SIGNAL(paneTextChanged(int, QString)), this, SLOT(SetPaneText(int, QString)));
+    // The view writes the pixel readout, the magnification and the image
+    // size; the status bar is the frame's.
+    if (view)
+        connect(view, &CTarvoView::paneTextChanged, this, &CMainFrame::SetPaneText);
 }
 
 void CMainFrame::SetPaneText(int pane, const QString& text)
