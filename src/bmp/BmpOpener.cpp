@@ -55,8 +55,13 @@ int OpenBmpIntoBoard(CTarvoView& view)
         return 0;
     const QString& path = *chosen;
 
-    if (!path.isEmpty() && view.m_pImageBmp)
-        view.m_pImageBmp->Release();
+    // The palette goes with the image bitmap; the view's copy of its handle
+    // must not outlive it.
+    if (!path.isEmpty()) {
+        if (view.m_pImageBmp)
+            view.m_pImageBmp->Release();
+        view.m_hPalette = nullptr;
+    }
 
     DeviceLibrary& device = Device();
     const int32_t handle = TarvoApp().m_hDevice;

@@ -24,6 +24,7 @@ protected:
         m_app->m_hDevice = m_board.OpenIPDev(0, KM_OPEN_MAIN);
         ASSERT_GT(m_app->m_hDevice, 0);
         m_imagesBefore = m_board.BoardAt(0).Images().size();
+        m_view->resize(300, 200);
         m_folder = MakeFolder("pics");
         ASSERT_TRUE(WriteBmpFile(m_folder + "good.bmp", 64, 48, 24, [](int32_t x, int32_t y) {
             return Rgb { static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 7 };
@@ -96,6 +97,14 @@ TEST_F(OpenBmpTest, GoodFileIsShownAndTheBoardImageFreedAgain)
     ASSERT_NE(m_view->m_pImgInfo, nullptr);
     EXPECT_EQ(m_view->m_pImgInfo->bmiHeader.biWidth, 64);
     EXPECT_EQ(m_view->m_pImgInfo->bmiHeader.biHeight, 48);
+    // Drawn at once at 1:1 at the client origin.
+    const gdi::Bitmap& client = m_view->ClientPixels();
+    ASSERT_GE(client.Width(), 64);
+    ASSERT_GE(client.Height(), 48);
+    for (auto [x, y] : { std::pair { 0, 0 }, { 10, 20 }, { 63, 47 } })
+        EXPECT_EQ(client.At(x, y),
+            gdi::MakePixel(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 7))
+            << x << "," << y;
 }
 
 TEST_F(OpenBmpTest, FileTheBoardRefusesIsFreedSilently)
