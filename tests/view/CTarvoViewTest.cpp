@@ -3,6 +3,7 @@
 #include "app/CTarvoApp.h"
 #include "platform/MessageBox.h"
 #include "platform/gdi/DeviceContext.h"
+#include "signal/TaskSignalMessage.h"
 #include "view/CDibBitmap.h"
 #include "view/CTarvoView.h"
 #include "view/ZoomCursors.h"
@@ -511,6 +512,22 @@ TEST_F(ViewTest, FitFrameGivesTheViewTheWantedClientSize)
     EXPECT_EQ(view->ClientRect().Width(), 300);
     EXPECT_EQ(view->ClientRect().Height(), 200);
     EXPECT_TRUE(frame.isVisible());
+}
+
+// The receiver's message reaches the dispatch through the view's event
+// handling: a show-image signal shows the image it names.
+TEST_F(ViewTest, TaskSignalMessageShowsTheNamedImage)
+{
+    AddImage(kImage, 16, 8);
+    CTarvoView& v = MakeView(200, 150);
+    TaskSignalRecord record {};
+    record.nCount = 1;
+    record.nCommand = 0;
+    record.nParam = kImage;
+    TaskSignalMessage message(record, TASKSIGNAL_RECEIVED);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&v, &message));
+    EXPECT_EQ(v.m_nShownImage, kImage);
+    EXPECT_EQ(v.PaneText(CTarvoView::kSizePane), "16x8");
 }
 
 TEST_F(ViewTest, FailedThreadStartShowsMessage131)

@@ -48,6 +48,49 @@ struct Run {
     int32_t length;
 };
 
+// `count` source pixels, each written `L` times: the inner runs of a whole
+// magnification, unrolled by the compiler for each L.
+template <int L> void RepeatPixels(Pixel* out, const Pixel* in, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        const Pixel v = in[k];
+        for (int j = 0; j < L; ++j)
+            out[k * L + size_t(j)] = v;
+    }
+}
+
+using RepeatFunction = void (*)(Pixel*, const Pixel*, size_t);
+
+// The repeater for runs that between the first and the last all have one
+// length below 8 and consecutive sources; null otherwise.
+RepeatFunction UniformRepeater(const std::vector<Run>& runs)
+{
+    if (runs.size() < 3)
+        return nullptr;
+    const int32_t length = runs[1].length;
+    for (size_t i = 2; i + 1 < runs.size(); ++i)
+        if (runs[i].length != length || runs[i].sourceX != runs[i - 1].sourceX + 1)
+            return nullptr;
+    switch (length) {
+    case 1:
+        return RepeatPixels<1>;
+    case 2:
+        return RepeatPixels<2>;
+    case 3:
+        return RepeatPixels<3>;
+    case 4:
+        return RepeatPixels<4>;
+    case 5:
+        return RepeatPixels<5>;
+    case 6:
+        return RepeatPixels<6>;
+    case 7:
+        return RepeatPixels<7>;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void StretchCopy(Bitmap& dst, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -76,8 +119,9 @@ void StretchCopy(Bitmap& dst, int32_t x, int32_t y, int32_t width, int32_t heigh
     // Short runs (small magnifications) copy faster pixel by pixel through
     // the column map than run by run.
     const bool shortRuns = (cols.last - cols.first) < int32_t(runs.size()) * 8;
+    const RepeatFunction repeat = shortRuns ? UniformRepeater(runs) : nullptr;
     std::vector<int32_t> columnMap;
-    if (shortRuns) {
+    if (shortRuns && !repeat) {
         columnMap.reserve(size_t(cols.last - cols.first));
         for (const Run& run : runs)
             columnMap.insert(columnMap.end(), size_t(run.length), run.sourceX);
@@ -106,6 +150,12 @@ void StretchCopy(Bitmap& dst, int32_t x, int32_t y, int32_t width, int32_t heigh
             std::memcpy(row + left, row - dstStride + left, spanBytes);
         } else if (oneToOne) {
             std::memcpy(row + left, sourceRow + runs.front().sourceX, spanBytes);
+        } else if (repeat) {
+            const Run& first = runs.front();
+            const Run& last = runs.back();
+            std::fill_n(row + first.destX, first.length, sourceRow[first.sourceX]);
+            repeat(row + runs[1].destX, sourceRow + runs[1].sourceX, runs.size() - 2);
+            std::fill_n(row + last.destX, last.length, sourceRow[last.sourceX]);
         } else if (shortRuns) {
             Pixel* span = row + left;
             for (size_t i = 0; i < columnMap.size(); ++i)
