@@ -13,8 +13,15 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +30,32 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
+}
+
+// CPU seconds used so far by this process and by the daemon. On a busy
+// machine wall-clock figures mostly measure the wait for a core; the CPU
+// spent per round trip shows what the unit would do on an idle one.
+double CpuSeconds(pid_t daemon)
+{
+    rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+    double total = double(self.ru_utime.tv_sec + self.ru_stime.tv_sec)
+        + double(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+    std::ifstream stat("/proc/" + std::to_string(daemon) + "/stat");
+    const std::string text(
+        (std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end != std::string::npos && end + 2 < text.size()) {
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        unsigned long long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i >= 14)
+                ticks += std::stoull(field);
+        }
+        total += double(ticks) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
 }
 
 // Answers every signal on the board until its wait is cancelled.
@@ -38,47 +71,34 @@ void Receiver(int32_t main, int32_t thread)
     }
 }
 
-// Raises `count` signals keeping up to `window` of them unanswered at once.
-bool RaiseAll(kmsim::BoardControl& control, int count, size_t window)
+// Raises `count` signals keeping up to `window` of them unanswered at once;
+// returns round trips per second. A window of 1 is one signal at a time.
+double RoundTripsPerSecond(kmsim::BoardControl& control, int count, size_t window)
 {
-    std::deque<kmsim::BoardControl::Pending> inFlight;
+    std::deque<std::shared_future<kmsim::RaiseResult>> inFlight;
+    int answered = 0;
+    const auto settle = [&] {
+        if (inFlight.front().get().outcome == kmsim::RaiseResult::Outcome::Answered)
+            ++answered;
+        inFlight.pop_front();
+    };
+    const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i) {
         if (inFlight.size() == window) {
-            inFlight.front().answer.wait();
-            inFlight.pop_front();
+            // Refill in batches: wait for the older half, not for each answer.
+            inFlight[(window - 1) / 2].wait();
+            while (!inFlight.empty()
+                && inFlight.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                settle();
         }
-        kmsim::BoardControl::Pending pending;
-        if (control.RaiseAsync(0, 2, i, pending) != 0)
-            return false;
-        inFlight.push_back(pending);
+        inFlight.push_back(control.RaiseQuietly(0, 2, i));
     }
-    for (auto& pending : inFlight)
-        pending.answer.wait();
-    return true;
-}
-
-// Round trips per second with `raisers` board-side connections raising at once.
-double RoundTripsPerSecond(int raisers, int count, size_t window)
-{
-    std::vector<std::unique_ptr<kmsim::BoardControl>> controls;
-    for (int i = 0; i < raisers; ++i) {
-        controls.push_back(kmsim::BoardControl::Connect());
-        if (!controls.back())
-            return 0;
-    }
-    std::vector<std::thread> threads;
-    bool ok = true;
-    const Clock::time_point start = Clock::now();
-    for (auto& control : controls)
-        threads.emplace_back([&ok, &control, count, raisers, window] {
-            if (!RaiseAll(*control, count / raisers, window))
-                ok = false;
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    if (!ok)
-        std::fprintf(stderr, "raise failed\n");
-    return ok ? count / Seconds(Clock::now() - start) : 0;
+    while (!inFlight.empty())
+        settle();
+    const double seconds = Seconds(Clock::now() - start);
+    if (answered != count)
+        std::fprintf(stderr, "only %d of %d signals answered\n", answered, count);
+    return answered / seconds;
 }
 
 } // namespace
@@ -99,14 +119,20 @@ int main()
     }
 
     std::thread receiver(Receiver, main, thread);
-    RoundTripsPerSecond(1, 2000, 16); // warm-up
-    const double serial = RoundTripsPerSecond(1, 5000, 1);
-    const double pipelined = RoundTripsPerSecond(4, 60000, 16);
+    RoundTripsPerSecond(*control, 2000, 16); // warm-up
+    const double serial = RoundTripsPerSecond(*control, 5000, 1);
+    const double cpuBefore = CpuSeconds(unit.Pid());
+    const int pipelinedCount = 50000;
+    const double pipelined = RoundTripsPerSecond(*control, pipelinedCount, 64);
+    const double cpuPerTrip = (CpuSeconds(unit.Pid()) - cpuBefore) / pipelinedCount;
     CancelTaskSignal(thread, KM_SIGNAL_CHANNEL, 0);
     receiver.join();
     std::printf("task-signal round trips: %.0f/s one at a time (%.1f us each), "
-                "%.0f/s from 4 raisers with up to 16 in flight each\n",
+                "%.0f/s with up to 64 in flight\n",
         serial, 1e6 / serial, pipelined);
+    std::printf("CPU per round trip, daemon and both sides together: %.1f us "
+                "(%.0f/s if the two cores were free)\n",
+        cpuPerTrip * 1e6, 2.0 / cpuPerTrip);
 
     int32_t image = 0;
     kmsim::ImagePixels pixels = kmsim::DemoPatterns().back().pixels;

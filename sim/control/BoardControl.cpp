@@ -48,8 +48,10 @@ void BoardControl::ReadLoop()
             if (it == m_answers.end())
                 continue;
             RaiseResult result;
-            result.outcome = event.boardDown != 0 ? RaiseResult::Outcome::BoardDown
-                                                  : RaiseResult::Outcome::Answered;
+            result.outcome = event.error != 0 ? RaiseResult::Outcome::Refused
+                : event.boardDown != 0        ? RaiseResult::Outcome::BoardDown
+                                              : RaiseResult::Outcome::Answered;
+            result.error = event.error;
             result.signalNo = event.signalNo;
             result.result = event.result;
             result.code = event.code;
@@ -118,7 +120,7 @@ uint32_t BoardControl::RaiseAsync(int32_t board, int32_t command, int32_t param,
     }
     wire::BasicReply reply {};
     const uint32_t error
-        = Call(uint16_t(Type::Raise), wire::RaiseRequest { board, command, param, tag }, reply);
+        = Call(uint16_t(Type::Raise), wire::RaiseRequest { board, command, param, tag, 0 }, reply);
     if (error != 0) {
         std::lock_guard lock(m_mutex);
         m_answers.erase(tag);
@@ -129,6 +131,33 @@ uint32_t BoardControl::RaiseAsync(int32_t board, int32_t command, int32_t param,
     return KMERR_NONE;
 }
 
+std::shared_future<RaiseResult> BoardControl::RaiseQuietly(
+    int32_t board, int32_t command, int32_t param)
+{
+    std::shared_future<RaiseResult> answer;
+    uint32_t tag = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        tag = m_nextTag++;
+        answer = m_answers[tag].get_future().share();
+        if (!m_connected) {
+            m_answers[tag].set_value(RaiseResult {});
+            m_answers.erase(tag);
+            return answer;
+        }
+    }
+    const wire::RaiseRequest request { board, command, param, tag, 1 };
+    // One datagram: it cannot interleave with a request another thread sends.
+    if (!Send(m_fd, Type::Raise, request)) {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_answers.find(tag); it != m_answers.end()) {
+            it->second.set_value(RaiseResult {});
+            m_answers.erase(it);
+        }
+    }
+    return answer;
+}
+
 uint32_t BoardControl::Raise(int32_t board, int32_t command, int32_t param,
     std::chrono::milliseconds timeout, RaiseResult& result)
 {
@@ -136,7 +165,9 @@ uint32_t BoardControl::Raise(int32_t board, int32_t command, int32_t param,
     if (const uint32_t error = RaiseAsync(board, command, param, pending); error != 0)
         return error;
     if (pending.answer.wait_for(timeout) != std::future_status::ready) {
-        result = RaiseResult { RaiseResult::Outcome::TimedOut, pending.signalNo, 0, 0 };
+        result = RaiseResult {};
+        result.outcome = RaiseResult::Outcome::TimedOut;
+        result.signalNo = pending.signalNo;
         return KMERR_NONE;
     }
     result = pending.answer.get();

@@ -25,8 +25,10 @@ struct RaiseResult {
         BoardDown, // the board went down before an answer came
         TimedOut, // no answer within the time given (the signal stays raised)
         Lost, // the connection to the unit ended
-    } outcome
-        = Outcome::Lost;
+        Refused, // the unit refused a quiet raise (error holds its code)
+    };
+    Outcome outcome = Outcome::Lost;
+    uint32_t error = 0;
     int32_t signalNo = 0;
     int32_t result = 0;
     int32_t code = 0;
@@ -55,6 +57,9 @@ public:
     };
     // Raises (command, param) on the board and returns at once.
     uint32_t RaiseAsync(int32_t board, int32_t command, int32_t param, Pending& pending);
+    // Raises without waiting for the unit to number the signal: the fastest
+    // way to keep many signals in flight. A refusal comes as Outcome::Refused.
+    std::shared_future<RaiseResult> RaiseQuietly(int32_t board, int32_t command, int32_t param);
     // Raises and waits up to `timeout` for the answer.
     uint32_t Raise(int32_t board, int32_t command, int32_t param, std::chrono::milliseconds timeout,
         RaiseResult& result);

@@ -320,10 +320,15 @@ bool Connection::Handle(const Message& message)
             return false;
         const auto request = message.As<wire::RaiseRequest>();
         Board* board = m_boards.Find(request.board);
-        if (!board)
-            return Reply({ KMERR_PARAMETER, 0 });
-        const std::weak_ptr<Inbox> inbox = m_inbox;
         const uint32_t tag = request.tag;
+        const auto refuse = [&](uint32_t error) {
+            if (request.quiet == 0)
+                return Reply({ error, 0 });
+            return Out(wire::AnswerEvent { tag, request.board, 0, 0, 0, 0, error }, Type::Answer);
+        };
+        if (!board)
+            return refuse(KMERR_PARAMETER);
+        const std::weak_ptr<Inbox> inbox = m_inbox;
         const int32_t number = request.board;
         wire::BasicReply reply {};
         reply.error = board->Raise(
@@ -336,14 +341,16 @@ bool Connection::Handle(const Message& message)
                 if (!target->open)
                     return;
                 const wire::AnswerEvent event { tag, number, answer.signalNo, answer.result,
-                    answer.code, answer.boardDown ? 1 : 0 };
+                    answer.code, answer.boardDown ? 1 : 0, 0 };
                 if (target->TrySend(Type::Answer, event))
                     return;
                 target->answers.push_back(event);
                 target->Notify();
             },
             reply.value);
-        return Reply(reply);
+        if (reply.error != 0)
+            return refuse(reply.error);
+        return request.quiet != 0 || Reply(reply);
     }
     case Type::SetDown: {
         if (!message.Is<wire::SetDownRequest>(Type::SetDown))

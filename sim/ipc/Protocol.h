@@ -131,6 +131,7 @@ struct RaiseRequest {
     int32_t command;
     int32_t param;
     uint32_t tag;
+    uint32_t quiet; // 1: no reply; a refusal comes as an AnswerEvent with its error
 };
 
 struct AnswerEvent {
@@ -140,6 +141,7 @@ struct AnswerEvent {
     int32_t result;
     int32_t code;
     int32_t boardDown;
+    uint32_t error; // the raise was refused (quiet raises only)
 };
 
 struct SetDownRequest {

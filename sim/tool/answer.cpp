@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     const int32_t main = OpenIPDev(static_cast<int32_t>(board), KM_OPEN_MAIN);
     const int32_t thread = main > 0 ? OpenIPDev(static_cast<int32_t>(board), KM_OPEN_SIGNAL) : 0;
     if (thread <= 0) {
-        std::fprintf(stderr, "kmanswer: cannot open board %ld (error 0x%X)\n", board,
-                     GetIPLastError());
+        std::fprintf(
+            stderr, "kmanswer: cannot open board %ld (error 0x%X)\n", board, GetIPLastError());
         return 2;
     }
     const TaskSignalRequest request { 0, 1, 0, 0, KM_SIGNAL_CHANNEL };
@@ -83,8 +83,8 @@ int main(int argc, char** argv)
         }
         if (record.nCount <= 0)
             continue;
-        std::printf("received signal=%d command=%d param=%d\n", record.nSignalNo,
-                    record.nCommand, record.nParam);
+        std::printf("received signal=%d command=%d param=%d\n", record.nSignalNo, record.nCommand,
+            record.nParam);
         std::fflush(stdout);
         const auto values = static_cast<int32_t>(code);
         if (SignalRespons(main, record.nSignalNo, static_cast<int32_t>(result), &values, 1) != 0) {
