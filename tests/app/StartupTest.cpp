@@ -5,6 +5,7 @@
 #include "frame/CMainFrame.h"
 #include "platform/SingleInstanceGuard.h"
 #include "res/Strings.h"
+#include "signal/SignalThread.h"
 
 #include <QComboBox>
 
@@ -242,6 +243,51 @@ TEST_F(StartupTest, PostedCloseReachesTheMainWindowLater)
     QApplication::processEvents();
     EXPECT_FALSE(frame->isVisible());
     m_app->ExitInstance();
+}
+
+} // namespace
+
+namespace {
+
+using kmsim::Op;
+
+class RunTest : public AppFixture { };
+
+TEST_F(RunTest, AReceiverThatCannotStartStillLetsTheProgramRun)
+{
+    LauncherEvent launcher(EventName());
+    {
+        ScopedSignalThreadCreationFailure noThreads;
+        ASSERT_TRUE(Start({ "0", "0", "512", "512", EventName() }));
+    }
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "ツールの初期化に失敗しました！");
+    EXPECT_EQ(launcher.Count(), 1);
+    EXPECT_TRUE(m_app->MainFrame()->isVisible());
+    EXPECT_EQ(m_app->m_bStartupIncomplete, 0);
+    m_app->ExitInstance();
+}
+
+// The whole life: start, serve the board until it asks the program to
+// close, then shut down in order.
+TEST_F(RunTest, TheBoardsCloseCommandEndsTheRun)
+{
+    Install();
+    ASSERT_TRUE(Start({}));
+    ASSERT_TRUE(m_board->WaitForReceivers(1, std::chrono::seconds(5)));
+    const int32_t signal = m_board->Raise(1, 0);
+    ASSERT_GT(signal, 0);
+    EXPECT_EQ(m_app->Run(), 0);
+    EXPECT_EQ(m_app->MainFrame(), nullptr);
+    EXPECT_EQ(m_app->m_pView, nullptr);
+    EXPECT_TRUE(m_board->WaitAnswer(signal, std::chrono::seconds(1)).has_value());
+
+    m_board->ClearCalls();
+    EXPECT_EQ(m_app->ExitInstance(), 0);
+    const int off = m_board->IndexOf(Op::SetConfigType);
+    ASSERT_GE(off, 0);
+    EXPECT_GT(m_board->IndexOf(Op::CloseIPDev, off), off);
+    EXPECT_TRUE(BoardKey(0));
 }
 
 } // namespace
