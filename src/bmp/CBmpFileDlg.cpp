@@ -188,6 +188,9 @@ void CBmpFileDlg::InitFolderTree()
     m_folderIcon.addPixmap(m_pFolderImages->Image(0), QIcon::Normal);
     m_folderIcon.addPixmap(m_pFolderImages->Image(1), QIcon::Selected);
 
+    // No drive at all: an empty tree rather than a root without a path.
+    if (m_strDrive.isEmpty())
+        return;
     m_hRootItem = NewRootItem();
     QString drive = m_strDrive;
     AddSubFolders(m_hRootItem, drive);

@@ -327,3 +327,21 @@ TEST_F(BrowseDialogTest, TemplateGivesTheControlsAndTheirTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrowseDialogTest, NoDriveAtAllGivesAnEmptyDialog)
+{
+    platform::ScopedMountPoints mounts({});
+    CBmpFileDlg dlg;
+    dlg.m_strFolder = m_c + "A/";
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_nDriveCount, 0);
+    EXPECT_EQ(dlg.m_hRootItem, nullptr);
+    EXPECT_EQ(dlg.m_treeFolder->topLevelItemCount(), 0);
+    dlg.OnPreview();
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), 0);
+}
+
+} // namespace
