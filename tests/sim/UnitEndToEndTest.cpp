@@ -210,6 +210,9 @@ TEST_F(UnitTest, BoardDownEndsWaitsAndRefusesOpensUntilUp)
     EXPECT_GT(OpenIPDev(2, KM_OPEN_MAIN), 0); // other boards stay up
     kmsim::RaiseResult result;
     EXPECT_EQ(control->Raise(0, 0, 1, 1s, result), KMERR_SYSTEM_START);
+    const kmsim::RaiseResult quiet = control->RaiseQuietly(0, 0, 1).get();
+    EXPECT_EQ(quiet.outcome, kmsim::RaiseResult::Outcome::Refused);
+    EXPECT_EQ(quiet.error, KMERR_SYSTEM_START);
 
     ASSERT_EQ(control->SetDown(0, false), 0u);
     const int32_t again = OpenIPDev(0, KM_OPEN_MAIN);
