@@ -159,6 +159,9 @@ void CTarvoView::FitFrameToView(int32_t x, int32_t y, int32_t clientWidth, int32
             }
         OnSize();
     };
+    // Styles settle the bars' sizes when widgets are polished; do it before
+    // measuring, not at the show.
+    frame->ensurePolished();
     frame->move(0, 0);
     frame->resize(kFitProbeSize, kFitProbeSize);
     frame->raise();
@@ -176,6 +179,16 @@ void CTarvoView::FitFrameToView(int32_t x, int32_t y, int32_t clientWidth, int32
     frame->raise();
     frame->show();
     settle();
+    // A hidden window's layout may still move by a few pixels when it is
+    // shown (bars take their final sizes then): measure once more.
+    for (int round = 0; round < 2; ++round) {
+        const view::Rect shown = ClientRect();
+        if (shown.Width() == clientWidth && shown.Height() == clientHeight)
+            break;
+        frame->resize(view::FrameExtentFor(clientWidth, frame->width(), shown.Width()),
+            view::FrameExtentFor(clientHeight, frame->height(), shown.Height()));
+        settle();
+    }
 }
 
 // ---------------------------------------------------------------------------

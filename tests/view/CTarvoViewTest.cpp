@@ -9,7 +9,10 @@
 #include "view/ZoomCursors.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -528,6 +531,18 @@ TEST_F(ViewTest, TaskSignalMessageShowsTheNamedImage)
     EXPECT_TRUE(QCoreApplication::sendEvent(&v, &message));
     EXPECT_EQ(v.m_nShownImage, kImage);
     EXPECT_EQ(v.PaneText(CTarvoView::kSizePane), "16x8");
+}
+
+TEST_F(ViewTest, FitFrameInAMainWindowWithBars)
+{
+    QMainWindow frame;
+    frame.addToolBar(new QToolBar(&frame));
+    frame.statusBar()->showMessage("ready");
+    auto* view = new CTarvoView();
+    frame.setCentralWidget(view);
+    view->FitFrameToView(30, 40, 512, 384);
+    EXPECT_EQ(view->ClientRect().Width(), 512);
+    EXPECT_EQ(view->ClientRect().Height(), 384);
 }
 
 TEST_F(ViewTest, FailedThreadStartShowsMessage131)
