@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         double figures[2];
         for (const int32_t grid : { 0, 1 }) {
             view.m_bGrid = grid;
-            figures[grid] = BestMicroseconds(15, 20, [&](int) { view.DrawImage(dc, false); });
+            figures[grid] = BestMicroseconds(40, 10, [&](int) { view.DrawImage(dc, false); });
             fastest = std::min(fastest, figures[grid]);
             slowest = std::max(slowest, figures[grid]);
         }
