@@ -49,12 +49,6 @@ void DrawOpenFolder(QPainter& p)
     const QPolygon flap({ { 2, 7 }, { 15, 7 }, { 12, 11 }, { 0, 11 } });
     p.setBrush(kOlive);
     p.drawPolygon(flap);
-    // Arrow out of the folder: opening.
-    p.setPen(kBlack);
-    p.drawLine(9, 1, 12, 1);
-    p.drawLine(12, 1, 14, 3);
-    p.drawLine(14, 3, 14, 5);
-    p.drawLine(13, 4, 15, 4);
 }
 
 void DrawDisk(QPainter& p, int x, int y, int size)
@@ -83,17 +77,27 @@ void DrawSave(QPainter& p)
 
 void DrawGear(QPainter& p, int cx, int cy)
 {
-    p.setPen(kBlack);
-    p.setBrush(kGray);
-    // Eight teeth around a wheel.
-    for (int i = 0; i < 8; ++i) {
-        const double angle = i * std::numbers::pi / 4.0;
-        const int tx = cx + static_cast<int>(std::lround(4.0 * std::cos(angle)));
-        const int ty = cy + static_cast<int>(std::lround(4.0 * std::sin(angle)));
-        Fill(p, tx - 1, ty - 1, 2, 2, kBlack);
+    // A wheel of radius 3 with eight teeth and a hole, drawn pixel by pixel:
+    // at this size a drawn circle smears into a blob.
+    static const char* const kGear[] = {
+        "...kkk...", //
+        ".kkkdkkk.", //
+        ".kddddsk.", //
+        "kkdkkkdkk", //
+        "kddk.kdsk", //
+        "kkdkkkdkk", //
+        ".kdddddk.", //
+        ".kkkdkkk.", //
+        "...kkk...",
+    };
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const char c = kGear[y][x];
+            if (c == '.')
+                continue;
+            Fill(p, cx - 4 + x, cy - 4 + y, 1, 1, c == 'k' ? kBlack : c == 'd' ? kGray : kSilver);
+        }
     }
-    p.drawEllipse(QPoint(cx, cy), 3, 3);
-    Fill(p, cx - 1, cy - 1, 2, 2, kSilver);
 }
 
 void DrawAutoSaveSettings(QPainter& p)

@@ -163,12 +163,16 @@ TEST_F(SaveShownImageTest, ImageOpenedFromAFileIsWrittenFromTheViewsOwnCopy)
     ASSERT_EQ(static_cast<size_t>(file.size()), sizeof(DibFileHeader) + 40 + imageBytes);
     DibFileHeader fileHeader {};
     std::memcpy(&fileHeader, file.constData(), sizeof fileHeader);
-    EXPECT_EQ(fileHeader.bfType, DIB_FILE_TYPE);
-    EXPECT_EQ(fileHeader.bfOffBits, sizeof(DibFileHeader) + 40);
-    EXPECT_EQ(fileHeader.bfSize, static_cast<uint32_t>(file.size()));
+    // Packed fields are copied out before they are compared.
+    const uint16_t type = fileHeader.bfType;
+    const uint32_t offBits = fileHeader.bfOffBits;
+    const uint32_t size = fileHeader.bfSize;
+    EXPECT_EQ(type, DIB_FILE_TYPE);
+    EXPECT_EQ(offBits, sizeof(DibFileHeader) + 40);
+    EXPECT_EQ(size, static_cast<uint32_t>(file.size()));
     EXPECT_EQ(std::memcmp(file.constData() + sizeof fileHeader, &header, 40), 0);
     const auto* bits = static_cast<const char*>(m_board.GetBMPImgBitsEntry(m_view->m_hImgObj));
-    EXPECT_EQ(std::memcmp(file.constData() + fileHeader.bfOffBits, bits, imageBytes), 0);
+    EXPECT_EQ(std::memcmp(file.constData() + offBits, bits, imageBytes), 0);
 }
 
 TEST_F(SaveShownImageTest, OpenedImageThatCannotBeWrittenShowsMessage155)
