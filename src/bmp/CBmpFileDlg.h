@@ -50,9 +50,6 @@ public:
     // The Open button, Enter and the double-clicks.
     void OnOK();
 
-    // The drive box's entries as the user sees them.
-    int DriveCount() const { return m_nDriveCount; }
-
     int m_bPreviewRunning = 0;
     QTreeWidgetItem* m_hRootItem = nullptr;
     QTreeWidgetItem* m_hSelItem = nullptr;
