@@ -120,6 +120,28 @@ TEST_F(SetSaveDlgTest, OpenedWithAutoSaveOffDisablesTheDependentsUntilSwitchedOn
     EXPECT_FALSE(dialog.Item(kMaxCount)->isEnabled());
 }
 
+// A wrap switch of 2 from the settings store shows as the undecided state:
+// not "checked" for the on switch, but a state other than unchecked for the
+// box's own handler; OK without touching it keeps 2 (no wrapping).
+TEST_F(SetSaveDlgTest, WrapSwitchTwoShowsUndecidedAndIsKept)
+{
+    m_app->m_nBmpAutoSave = 2;
+    SetSaveDlg& dialog = Open();
+    auto* box = qobject_cast<QCheckBox*>(dialog.Item(kAutoUpdate));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(dialog.Item(kMaxCount)->isEnabled());
+
+    dialog.OnSaveEnabled();
+    EXPECT_FALSE(dialog.Item(kMaxCount)->isEnabled());
+    dialog.OnAutoUpdate();
+    EXPECT_TRUE(dialog.Item(kMaxCount)->isEnabled());
+
+    Click(kOk);
+    EXPECT_TRUE(Accepted());
+    EXPECT_EQ(m_app->m_nBmpAutoSave, 2);
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::pair<int, const char*>> edits; // field, text typed into it
