@@ -4,6 +4,10 @@
 
 int main(int argc, char** argv)
 {
+    // Test discovery runs the program without the tests' environment; the
+    // widgets need no display either way.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
