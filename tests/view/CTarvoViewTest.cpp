@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -477,6 +478,34 @@ TEST_F(ViewTest, CtrlRightZoomsOutAndReleaseSwitchesToZoomIn)
     EXPECT_EQ(v.m_nZoomMode, 0);
     EXPECT_FALSE(v.OnSetCursor(true));
     EXPECT_EQ(v.CurrentCursor(), nullptr);
+}
+
+// Qt's mouse events reach the handlers with the key flags of the message:
+// the buttons held after the press, Shift and Ctrl.
+TEST_F(ViewTest, QtMouseEventsCarryTheKeyFlags)
+{
+    AddImage(kImage, 640, 480);
+    CTarvoView& v = MakeView(300, 200);
+    ASSERT_EQ(v.ShowBoardImage(kImage), 0);
+    ZoomTo(4);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+                    Qt::KeyboardModifiers modifiers) {
+        const QPointF at(40, 30);
+        QMouseEvent event(type, at, v.mapToGlobal(at), button, held, modifiers);
+        QCoreApplication::sendEvent(&v, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+        Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(v.m_nMag, 4) << "Ctrl+Shift+right does not zoom";
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(v.m_nMag, 2);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(v.m_nZoomMode, 1);
+    EXPECT_EQ(v.CurrentCursor(), &view::ZoomCursor(view::kZoomInCursorId));
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(v.m_nMag, 4);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(v.PaneText(CTarvoView::kReadoutPane).startsWith("("));
 }
 
 TEST_F(ViewTest, LeftClickZoomsInTheModeInForce)
