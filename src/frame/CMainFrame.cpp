@@ -240,7 +240,8 @@ void CMainFrame::OnSaveBmp()
 
 void CMainFrame::OnAutoSaveSettings()
 {
-    SetSaveDlg dialog;
+    // No owner of its own: the main window, as the framework would give it.
+    SetSaveDlg dialog(this);
     dialog.DoModal();
 }
 
