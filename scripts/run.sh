@@ -10,11 +10,13 @@
 # does not write stay as they were), and starts the viewer for board 0. The
 # unit is stopped when the viewer ends.
 #
+# TARVO_BUILD_DIR chooses another build directory.
+#
 # The viewer needs an X display. Without one, run it on a virtual display:
 #   xvfb-run -a bash scripts/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build=${TARVO_BUILD_DIR:-$root/build}
 board=0
 
 if [ -z "${DISPLAY:-}" ]; then
