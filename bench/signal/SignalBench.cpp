@@ -170,19 +170,23 @@ Figures RunOpenCv(const Case& c, const std::vector<kmsim::ImagePixels>& frames)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // An optional divisor of the frame counts, for a quick look.
+    const int divisor = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr,
             "signal_bench needs an X display of 24 bits, e.g.\n"
             "  xvfb-run -s \"-screen 0 2560x2200x24\" signal_bench\n");
         return 2;
     }
-    const Case cases[] = {
+    Case cases[] = {
         { "640x480 colour", 640, 480, false, 1000 },
         { "1600x1024 colour", 1600, 1024, false, 300 },
         { "2048x2048 mono", 2048, 2048, true, 200 },
     };
+    for (Case& c : cases)
+        c.frames = std::max(10, c.frames / divisor);
 
     std::vector<Figures> viewer;
     {
@@ -201,6 +205,7 @@ int main()
                 kill(pid, SIGKILL);
             return 1;
         }
+        std::fprintf(stderr, "viewer receiving\n");
         for (const Case& c : cases) {
             Figures f;
             if (!RunViewer(*control, c, MakeFrames(c, 4), f)) {
@@ -209,6 +214,7 @@ int main()
                 return 1;
             }
             viewer.push_back(f);
+            std::fprintf(stderr, "viewer: %s done\n", c.name);
         }
         // Command 1 closes the viewer after its answer.
         kmsim::RaiseResult closed;
