@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils xdotool x11-apps
   fonts-noto-cjk fontconfig
   imagemagick
+  libopencv-dev
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
