@@ -3,6 +3,7 @@
 #include "app/CTarvoApp.h"
 #include "app/ComposeDeviceError.h"
 #include "device/DeviceLibrary.h"
+#include "frame/CMainFrame.h"
 #include "platform/MessageBox.h"
 #include "res/Strings.h"
 #include "signal/ReConnectDialog.h"
@@ -68,8 +69,17 @@ int RecoverFromSystemDown(CTarvoView& view)
     int32_t unused = 0;
     Device().SetConfigType(handle, KM_CONFIG_TOOL, KM_TOOL_ON, 0, 0, &unused);
 
+    // A close that one of the modal loops above carried out (a close signal
+    // still queued, say) has taken the window down: a receiver started now
+    // would post to a view that is about to go.
+    const CMainFrame* frame = app.MainFrame();
+    if (!target || (frame && !frame->isVisible())) {
+        app.m_bBoardDown = 0; // the board is connected again; shutdown may switch it off
+        return CloseApplication();
+    }
+
     g_SignalThread = SignalThreadBlock {};
-    if (!target || StartSignalThread(board, target.data()) != 0) {
+    if (StartSignalThread(board, target.data()) != 0) {
         platform::ShowMessage(res::LoadString(kInitFailedId), platform::MessageIcon::Error);
         return CloseApplication();
     }

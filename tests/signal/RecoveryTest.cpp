@@ -3,6 +3,8 @@
 
 #include "inprocess/InProcessBoard.h"
 
+#include <thread>
+
 using kmsim::Op;
 using platform::MessageAnswer;
 using platform::MessageIcon;
@@ -149,6 +151,42 @@ TEST_F(RecoveryTest, ReceiverOpenFailingOnRestartShows131AndCloses)
     EXPECT_EQ(app.m_bBoardDown, 1);
     EXPECT_EQ(app.m_hDevice, newMain) << "the new main handle stays open until shutdown";
     EXPECT_FALSE(g_SignalThread.hThread);
+}
+
+} // namespace
+
+namespace {
+
+// A close requested by a signal just before the board went down is carried
+// out by the wait's modal loop; the board comes back, but no receiver is
+// started for a window that has gone.
+TEST_F(RecoveryTest, CloseCarriedOutDuringTheWaitStartsNoReceiver)
+{
+    ASSERT_GT(board.Raise(1, 0), 0);
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (board.CountOf(Op::ReciveTaskSignal) < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(board.CountOf(Op::ReciveTaskSignal), 1) << "the close signal is posted";
+
+    ReconnectDialogWatcher watcher(ReconnectDialogWatcher::Action::Wait, [&](int tick) {
+        if (tick >= 10)
+            board.SetDown(false);
+    });
+    platform::ScopedMessageResponder responder([&](const MessageRecord& box) {
+        boxes.push_back(box);
+        return MessageAnswer::Yes;
+    });
+    board.SetDown(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sink->Handled() == 2; }, kWait));
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(boxes.size(), 1u) << "no message 131";
+    EXPECT_EQ(MainOpens(), 2);
+    EXPECT_FALSE(g_SignalThread.hThread);
+    EXPECT_EQ(board.CountOf(Op::OpenIPDev), 2) << "no receiver open";
+    EXPECT_EQ(app.m_bBoardDown, 0) << "connected again: shutdown switches the tool off";
 }
 
 } // namespace
