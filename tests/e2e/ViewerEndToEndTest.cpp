@@ -266,8 +266,10 @@ protected:
 
     // Captures the window until the view's client area matches the model
     // after `clicks` for some scroll-bar thickness, or the time runs out.
-    // On failure the last capture and the closest expectation are kept.
-    void ExpectView(const std::string& what, const std::vector<Point>& clicks)
+    // The matching model and capture are returned; on failure the last
+    // capture and the closest expectation are kept as files.
+    std::optional<std::pair<ViewModel, RgbImage>> ExpectView(
+        const std::string& what, const std::vector<Point>& clicks)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPaintTimeout;
         RgbImage capture;
@@ -289,7 +291,7 @@ protected:
                     const Difference difference = Compare(
                         capture.Crop(m_origin.x, m_origin.y, want.width, want.height), want);
                     if (difference.count == 0)
-                        return;
+                        return std::make_pair(model, capture);
                     if (difference.count < best.count) {
                         best = difference;
                         bestBar = bar;
@@ -311,6 +313,26 @@ protected:
                       << "): " << Hex(best.got) << " instead of " << Hex(best.want)
                       << "\nViewer log:\n"
                       << ViewerLog();
+        return std::nullopt;
+    }
+
+    // How many pixels of the strips right of and below the client area (the
+    // scroll bars' room) show the image as it would go on there.
+    size_t ImageInBarStrips(const ViewModel& model, const RgbImage& capture) const
+    {
+        const int mag = model.Magnification();
+        size_t count = 0;
+        for (int y = 0; y < kViewHeight; ++y)
+            for (int x = 0; x < kViewWidth; ++x) {
+                if (x < model.ClientWidth() && y < model.ClientHeight())
+                    continue;
+                const int ix = (model.HScroll() + x) / mag;
+                const int iy = (model.VScroll() + y) / mag;
+                if (ix < kImageWidth && iy < kImageHeight
+                    && capture.At(m_origin.x + x, m_origin.y + y) == m_image.At(ix, iy))
+                    ++count;
+            }
+        return count;
     }
 
     fs::path m_dir;
@@ -380,7 +402,7 @@ TEST_F(ViewerEndToEnd, ShowsAnImageAtOneFourAndThirtyAndStoresItsSettings)
         WritePpm(capture, (m_dir / "mag1-capture.ppm").string());
     ASSERT_TRUE(origin) << "the image is not on screen whole " << error << "\n" << ViewerLog();
     m_origin = *origin;
-    ExpectView("mag1", {});
+    ASSERT_TRUE(ExpectView("mag1", {}));
 
     // Zoom in by the toolbar, then left clicks in the view: 1 -> 2 -> 4.
     const auto zoomIn = FindIcon(capture, frame::ToolbarImage(ID_ZOOM_IN).toImage(), m_origin.y);
@@ -392,7 +414,7 @@ TEST_F(ViewerEndToEnd, ShowsAnImageAtOneFourAndThirtyAndStoresItsSettings)
         clicks.push_back(click);
     }
     ParkPointer();
-    ExpectView("mag4", clicks);
+    ASSERT_TRUE(ExpectView("mag4", clicks));
 
     // 4 -> 8 -> 15 -> 30: scroll bars come, each click centres its pixel, and
     // the grid is drawn from 15 up.
@@ -401,7 +423,13 @@ TEST_F(ViewerEndToEnd, ShowsAnImageAtOneFourAndThirtyAndStoresItsSettings)
         clicks.push_back(click);
     }
     ParkPointer();
-    ExpectView("mag30", clicks);
+    const auto zoomed = ExpectView("mag30", clicks);
+    ASSERT_TRUE(zoomed);
+    const auto& [model, zoomedCapture] = *zoomed;
+    // Both bars are shown, and there is no more image where they are.
+    EXPECT_LT(model.ClientWidth(), kViewWidth);
+    EXPECT_LT(model.ClientHeight(), kViewHeight);
+    EXPECT_LT(ImageInBarStrips(model, zoomedCapture), size_t { kViewWidth });
 
     // The board's close command ends the viewer, which stores its settings.
     kmsim::RaiseResult closed;
