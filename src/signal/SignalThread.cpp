@@ -35,6 +35,10 @@ void Post(QObject* hWnd, const TaskSignalRecord& record, intptr_t lParam)
 
 int StartSignalThread(int32_t boardNo, QObject* hWnd)
 {
+    // One receiver at a time: replacing a running thread's handle would
+    // abandon it (and end the process).
+    if (g_SignalThread.hThread)
+        return -1;
     const int32_t hDevice = Device().OpenIPDev(boardNo, KM_OPEN_SIGNAL);
     if (hDevice <= 0)
         return -1;

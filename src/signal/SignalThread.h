@@ -31,11 +31,12 @@ extern SignalThreadBlock g_SignalThread;
 // Opens the thread's own device handle and starts the receiver, which posts
 // a TaskSignalMessage to `hWnd` for each signal and once for a board that went
 // down. 0: the thread runs; -1: it failed to start and nothing is left open
-// (the caller shows message 131).
+// (the caller shows message 131), or a receiver already exists. GUI thread.
 int StartSignalThread(int32_t boardNo, QObject* hWnd);
 
 // Cancels the wait, joins without a time limit, closes the thread's device
 // handle and clears hThread. Does nothing when no thread exists. Always 0.
+// GUI thread.
 int StopSignalThread();
 
 // The worker's routine, given the address of the block.

@@ -51,6 +51,8 @@ TEST_F(SignalThreadTest, StartOpensItsOwnHandleAndStopClosesIt)
     EXPECT_EQ(g_SignalThread.nChannel, 9);
     EXPECT_TRUE(Contains(board.Calls(), "OpenIPDev 3 signal -> 500"));
     EXPECT_TRUE(Contains(board.Calls(), "ResetTaskSignal 500 9 0"));
+    EXPECT_EQ(StartSignalThread(kBoard, &view), -1) << "one receiver at a time";
+    EXPECT_EQ(g_SignalThread.hDevice, handle);
 
     EXPECT_EQ(StopSignalThread(), 0);
     EXPECT_FALSE(g_SignalThread.hThread);
