@@ -89,6 +89,11 @@ void ViewModel::ZoomInAt(int x, int y)
         m_vs = std::min(std::max(0, iy - clientHeight / (2 * mag)) * mag, m_vMax);
 }
 
+void ViewModel::ScrollRight(int steps)
+{
+    m_hs = std::min(m_hs + steps, m_hMax);
+}
+
 RgbImage ViewModel::Render(const RgbImage& image) const
 {
     const int mag = Magnification();

@@ -21,6 +21,8 @@ public:
 
     // A left click at a client point in zoom-in mode.
     void ZoomInAt(int x, int y);
+    // Line steps right on the horizontal scroll bar.
+    void ScrollRight(int steps);
 
     int Magnification() const { return kMagnifications[m_zoomIndex]; }
     int ClientWidth() const { return m_viewWidth - (m_vMax > 0 ? m_barExtent : 0); }

@@ -266,11 +266,12 @@ protected:
     }
 
     // Captures the window until the view's client area matches the model
-    // after `clicks` for some scroll-bar thickness, or the time runs out.
+    // after `clicks` (and `lineSteps` right on the horizontal bar) for some
+    // scroll-bar thickness, or the time runs out.
     // The matching model and capture are returned; on failure the last
     // capture and the closest expectation are kept as files.
     std::optional<std::pair<ViewModel, RgbImage>> ExpectView(
-        const std::string& what, const std::vector<Point>& clicks)
+        const std::string& what, const std::vector<Point>& clicks, int lineSteps = 0)
     {
         const auto deadline = std::chrono::steady_clock::now() + kPaintTimeout;
         RgbImage capture;
@@ -285,6 +286,7 @@ protected:
                     ViewModel model(kViewWidth, kViewHeight, bar, kImageWidth, kImageHeight);
                     for (const Point& click : clicks)
                         model.ZoomInAt(click.x, click.y);
+                    model.ScrollRight(lineSteps);
                     const RgbImage want = model.Render(m_image);
                     if (m_origin.x + want.width > capture.width
                         || m_origin.y + want.height > capture.height)
@@ -431,6 +433,14 @@ TEST_F(ViewerEndToEnd, ShowsAnImageAtOneFourAndThirtyAndStoresItsSettings)
     EXPECT_LT(model.ClientWidth(), kViewWidth);
     EXPECT_LT(model.ClientHeight(), kViewHeight);
     EXPECT_LT(ImageInBarStrips(model, zoomedCapture), size_t { kViewWidth });
+
+    // Three line steps by the horizontal bar's right arrow: the first cell is
+    // now partly scrolled off, and the grid moves with the cells.
+    const int bar = kViewWidth - model.ClientWidth();
+    for (int step = 0; step < 3; ++step)
+        ClickInWindow(m_origin.x + kViewWidth - bar - bar / 2, m_origin.y + kViewHeight - bar / 2);
+    ParkPointer();
+    ASSERT_TRUE(ExpectView("mag30-scrolled", clicks, 3));
 
     // The board's close command ends the viewer, which stores its settings.
     kmsim::RaiseResult closed;
