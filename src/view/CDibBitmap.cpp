@@ -97,7 +97,7 @@ bool CDibBitmap::CreateFromDib(const DibInfo* info, const void* bits)
 
     // The screen is true colour: the palette selected there does not change
     // what RGB colour tables map to, but it is the one in force if it did.
-    gdi::Bitmap bitmap;
+    gdi::Bitmap bitmap = std::move(m_spareBitmap);
     if (!gdi::CreateBitmapFromDib(info, bits, gdi::DibColors::Rgb, m_palette.Get(), bitmap)) {
         m_palette.DeleteObject();
         return false;
@@ -107,10 +107,15 @@ bool CDibBitmap::CreateFromDib(const DibInfo* info, const void* bits)
         return false;
     }
 
-    auto block = std::make_unique<uint8_t[]>(headerBytes + imageBytes);
-    std::memcpy(block.get(), info, headerBytes);
-    std::memcpy(block.get() + headerBytes, bits, imageBytes);
-    m_pDib = std::move(block);
+    const size_t packedBytes = headerBytes + imageBytes;
+    if (!m_pDib || m_nDibCapacity < packedBytes || m_nDibCapacity > 2 * packedBytes) {
+        m_pDib.reset(); // before the new block: two large ones at once may not fit
+        m_nDibCapacity = 0;
+        m_pDib = std::make_unique_for_overwrite<uint8_t[]>(packedBytes);
+        m_nDibCapacity = packedBytes;
+    }
+    std::memcpy(m_pDib.get(), info, headerBytes);
+    std::memcpy(m_pDib.get() + headerBytes, bits, imageBytes);
     m_nDibHeaderBytes = headerBytes;
     m_nDibBytes = headerBytes + imageBytes;
     return true;
@@ -156,10 +161,22 @@ bool CDibBitmap::LoadBmpFile(const QString& path)
 void CDibBitmap::Release()
 {
     m_palette.DeleteObject();
-    m_pDib.reset();
     m_nDibHeaderBytes = 0;
     m_nDibBytes = 0;
+    // Pixels another bitmap still shows are not ours to write next time.
+    if (m_bitmap.OwnsPixels())
+        m_spareBitmap = std::move(m_bitmap);
     m_bitmap.Reset();
+}
+
+gdi::Bitmap* CDibBitmap::CreateUnfilled(int32_t width, int32_t height)
+{
+    if (!m_bitmap.IsNull())
+        return nullptr;
+    gdi::Bitmap bitmap = std::move(m_spareBitmap);
+    if (!bitmap.Allocate(width, height) || !Attach(std::move(bitmap)))
+        return nullptr;
+    return &m_bitmap;
 }
 
 bool CDibBitmap::Attach(gdi::Bitmap bitmap)

@@ -40,12 +40,21 @@ public:
     // The bits are taken right after the colour table, not at bfOffBits.
     bool LoadBmpFile(const QString& path);
 
-    // Deletes the palette, frees the packed copy, deletes the bitmap.
+    // Deletes the palette, frees the packed copy, deletes the bitmap. The
+    // memory of the copy and of a bitmap that shares its pixels with no
+    // other is kept for the next build: an owner that rebuilds the object
+    // image after image of one size would otherwise fault in megabytes of
+    // fresh pages every time.
     void Release();
 
     // Takes `bitmap` as this object's bitmap; false when it is null or one
     // is already held.
     bool Attach(gdi::Bitmap bitmap);
+
+    // A bitmap of width x height whose pixels the caller sets, attached to
+    // an object that holds none (the view's canvas); null when the size is
+    // refused or a bitmap is already held.
+    gdi::Bitmap* CreateUnfilled(int32_t width, int32_t height);
 
     // The device-dependent bitmap; null when none.
     gdi::Bitmap* GetBitmap() { return m_bitmap.IsNull() ? nullptr : &m_bitmap; }
@@ -56,14 +65,14 @@ public:
 
     // The packed copy: header, 2^biBitCount colour entries for 8 bits or
     // fewer (none above), then the bits. Null when none.
-    const DibInfo* PackedDib() const { return reinterpret_cast<const DibInfo*>(m_pDib.get()); }
+    const DibInfo* PackedDib() const { return reinterpret_cast<const DibInfo*>(PackedBlock()); }
     const DibInfoHeader* PackedHeader() const
     {
-        return reinterpret_cast<const DibInfoHeader*>(m_pDib.get());
+        return reinterpret_cast<const DibInfoHeader*>(PackedBlock());
     }
     const uint8_t* PackedBits() const
     {
-        return m_pDib ? m_pDib.get() + m_nDibHeaderBytes : nullptr;
+        return m_nDibBytes ? m_pDib.get() + m_nDibHeaderBytes : nullptr;
     }
     size_t PackedSize() const { return m_nDibBytes; }
 
@@ -72,8 +81,12 @@ public:
     static bool PackedLengths(const DibInfoHeader& header, size_t& headerBytes, size_t& imageBytes);
 
 private:
+    const uint8_t* PackedBlock() const { return m_nDibBytes ? m_pDib.get() : nullptr; }
+
     gdi::Bitmap m_bitmap;
-    std::unique_ptr<uint8_t[]> m_pDib;
+    gdi::Bitmap m_spareBitmap; // the storage of the bitmap released last
+    std::unique_ptr<uint8_t[]> m_pDib; // holds the packed copy while m_nDibBytes > 0
+    size_t m_nDibCapacity = 0;
     size_t m_nDibHeaderBytes = 0;
     size_t m_nDibBytes = 0;
     gdi::PaletteSlot m_palette;

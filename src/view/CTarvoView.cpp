@@ -49,18 +49,15 @@ uint32_t KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return keys;
 }
 
-// A fresh screen-compatible bitmap of w x h, white, attached to a new
-// object; an object without a bitmap when the size is refused.
-std::unique_ptr<CDibBitmap> MakeWhiteBitmap(int32_t width, int32_t height)
+// Gives `dib` a white bitmap of width x height in place of the one it held;
+// no bitmap when the size is refused.
+void MakeWhiteBitmap(CDibBitmap& dib, int32_t width, int32_t height)
 {
-    auto dib = std::make_unique<CDibBitmap>();
-    gdi::Bitmap bitmap;
-    if (bitmap.Create(width, height)) {
-        gdi::DeviceContext dc(bitmap);
+    dib.Release();
+    if (gdi::Bitmap* bitmap = dib.CreateUnfilled(width, height)) {
+        gdi::DeviceContext dc(*bitmap);
         dc.PatBlt(0, 0, width, height, gdi::PatternOp::Whiteness);
-        dib->Attach(std::move(bitmap));
     }
-    return dib;
 }
 
 gdi::Bitmap* BitmapOf(const std::unique_ptr<CDibBitmap>& dib)
@@ -122,8 +119,23 @@ CTarvoView::~CTarvoView()
 
 void CTarvoView::MakeWhiteBitmaps()
 {
-    m_pCanvasBmp = MakeWhiteBitmap(m_nBmpWidth, m_nBmpHeight);
-    m_pImageBmp = MakeWhiteBitmap(m_nBmpWidth, m_nBmpHeight);
+    ReleaseBitmaps();
+    MakeWhiteBitmap(*m_pCanvasBmp, m_nBmpWidth, m_nBmpHeight);
+    MakeWhiteBitmap(*m_pImageBmp, m_nBmpWidth, m_nBmpHeight);
+}
+
+// The objects stay and keep their memory for the next bitmaps (see
+// CDibBitmap::Release), so that image after image of one size reuses it.
+void CTarvoView::ReleaseBitmaps()
+{
+    if (!m_pCanvasBmp)
+        m_pCanvasBmp = std::make_unique<CDibBitmap>();
+    if (!m_pImageBmp)
+        m_pImageBmp = std::make_unique<CDibBitmap>();
+    // The canvas first: it may show the image bitmap's own pixels, which the
+    // image keeps for its next build only once nothing else shares them.
+    m_pCanvasBmp->Release();
+    m_pImageBmp->Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -210,6 +222,7 @@ int32_t CTarvoView::ShowBoardImage(int32_t imageNo)
 // No image is held after a failure: white bitmaps of the size now in force.
 int32_t CTarvoView::FailFetch()
 {
+    MakeWhiteBitmaps();
     m_pImgInfo = nullptr;
     Device().ClearIPError();
     return -1;
@@ -234,16 +247,15 @@ int32_t CTarvoView::FetchImage(int32_t imageNo, bool drawNow)
     const bool tableRead
         = tableResult >= 0 && gdi::Bitmap::IsAcceptableSize(entry.nWidth, entry.nHeight);
 
-    // 3. New white bitmaps, of the entry's size when it was read.
-    if (m_pCanvasBmp)
-        m_pCanvasBmp->Release();
-    if (m_pImageBmp)
-        m_pImageBmp->Release();
+    // 3. Both bitmaps go, and take the entry's size when it was read. A
+    // failure from here on leaves them white (FailFetch); on success every
+    // pixel is set below, the image's once and the white only where the
+    // image does not reach, so they are not whitened first.
+    ReleaseBitmaps();
     if (tableRead) {
         m_nBmpWidth = entry.nWidth;
         m_nBmpHeight = entry.nHeight;
     }
-    MakeWhiteBitmaps();
     if (!tableRead)
         return FailFetch();
 
@@ -262,7 +274,6 @@ int32_t CTarvoView::FetchImage(int32_t imageNo, bool drawNow)
     m_pImgInfo = info;
 
     // 6. The image bitmap and its palette.
-    m_pImageBmp->Release();
     m_pImageBmp->CreateFromDib(m_pImgInfo, bits);
     m_hPalette = m_pImageBmp->GetPalette();
 
@@ -270,11 +281,6 @@ int32_t CTarvoView::FetchImage(int32_t imageNo, bool drawNow)
     const bool usePalette = m_hPalette && m_pImgInfo->bmiHeader.biBitCount <= 8;
     gdi::DeviceContext imageDc;
     imageDc.SelectBitmap(m_pImageBmp->GetBitmap());
-    const gdi::Palette* previousPalette = nullptr;
-    if (usePalette) {
-        previousPalette = imageDc.SelectPalette(m_hPalette, false);
-        imageDc.RealizePalette();
-    }
     imageDc.SetStretchMode(gdi::StretchMode::ColorOnColor);
 
     // 8. Geometry at the magnification in force.
@@ -282,14 +288,23 @@ int32_t CTarvoView::FetchImage(int32_t imageNo, bool drawNow)
     const int32_t h = std::abs(m_pImgInfo->bmiHeader.biHeight);
     SetImageGeometry(w, h);
 
-    // 9.-11. The canvas: white, then the image at 1:1 in its top-left corner.
-    gdi::DeviceContext canvasDc;
-    canvasDc.SelectBitmap(BitmapOf(m_pCanvasBmp));
-    canvasDc.PatBlt(0, 0, m_nBmpWidth, m_nBmpHeight, gdi::PatternOp::Whiteness);
-    imageDc.StretchDIBits(0, 0, w, h, 0, 0, w, h, bits, m_pImgInfo, gdi::DibColors::Rgb);
-    if (usePalette)
-        imageDc.SelectPalette(previousPalette, false);
-    canvasDc.BitBlt(0, 0, w, h, imageDc, 0, 0);
+    // 9.-11. The canvas: the image at 1:1 in its top-left corner, white
+    // elsewhere. The image bitmap was decoded from these very bits a moment
+    // ago, so drawing them into it once more would change no pixel.
+    const gdi::Bitmap* image = m_pImageBmp->GetBitmap();
+    if (image && image->Width() == m_nBmpWidth && image->Height() == m_nBmpHeight) {
+        // The usual case: the canvas is the image, pixel for pixel, and
+        // shares its pixels until either is drawn on.
+        m_pCanvasBmp->Attach(*image);
+    } else if (gdi::Bitmap* canvas = m_pCanvasBmp->CreateUnfilled(m_nBmpWidth, m_nBmpHeight)) {
+        const int32_t covered = image ? std::min(image->Width(), m_nBmpWidth) : 0;
+        const int32_t coveredRows = image ? std::min(image->Height(), m_nBmpHeight) : 0;
+        gdi::DeviceContext canvasDc(*canvas);
+        canvasDc.PatBlt(covered, 0, m_nBmpWidth - covered, coveredRows, gdi::PatternOp::Whiteness);
+        canvasDc.PatBlt(
+            0, coveredRows, m_nBmpWidth, m_nBmpHeight - coveredRows, gdi::PatternOp::Whiteness);
+        canvasDc.BitBlt(0, 0, w, h, imageDc, 0, 0);
+    }
 
     // 12. Shown at 1:1 at the client origin; the next paint applies the zoom.
     if (drawNow) {

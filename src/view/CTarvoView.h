@@ -159,6 +159,7 @@ protected:
 private:
     void SetPaneText(int pane, const QString& text);
     void MakeWhiteBitmaps();
+    void ReleaseBitmaps();
     int32_t FailFetch();
     void Scroll(QScrollBar* bar, int32_t& position, int32_t max, int32_t line, int32_t page,
         view::ScrollCode code, int32_t thumb);

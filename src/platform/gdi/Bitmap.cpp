@@ -10,13 +10,22 @@ bool Bitmap::IsAcceptableSize(int64_t width, int64_t height)
 
 bool Bitmap::Create(int32_t width, int32_t height)
 {
+    if (!Allocate(width, height))
+        return false;
+    m_image.fill(kBlack);
+    return true;
+}
+
+bool Bitmap::Allocate(int32_t width, int32_t height)
+{
+    if (OwnsPixels() && Width() == width && Height() == height)
+        return true;
     m_image = QImage();
     if (!IsAcceptableSize(width, height))
         return false;
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return false;
-    image.fill(kBlack);
     m_image = std::move(image);
     return true;
 }

@@ -20,7 +20,7 @@ inline constexpr Pixel MakePixel(uint8_t red, uint8_t green, uint8_t blue)
 
 // A device-dependent bitmap: rows top-down, no padding (stride = width).
 // A new or reset bitmap is null; a created one starts black, like a fresh
-// compatible bitmap.
+// compatible bitmap. Copies share the pixels until either side writes.
 class Bitmap {
 public:
     // Anything larger is refused before memory is touched: the sizes come
@@ -33,7 +33,13 @@ public:
     Bitmap() = default;
 
     // False (and a null bitmap) for a refused size or a failed allocation.
+    // A bitmap that already has this size and shares its pixels with no
+    // copy keeps its storage: multi-megabyte blocks taken afresh cost a page
+    // fault per page on their first write, far more than the fill itself.
     bool Create(int32_t width, int32_t height);
+    // Create without the black: the pixels hold whatever they held, for a
+    // caller that sets every one of them.
+    bool Allocate(int32_t width, int32_t height);
     void Reset() { m_image = QImage(); }
 
     bool IsNull() const { return m_image.isNull(); }
@@ -48,6 +54,14 @@ public:
 
     // The pixels as an image, shared until either side writes.
     const QImage& Image() const { return m_image; }
+
+    // No copy shares the pixels, so writing them copies nothing.
+    bool OwnsPixels() const { return !IsNull() && m_image.isDetached(); }
+    // Both are views of one block of pixels (a copy not yet written to).
+    bool SharesPixelsWith(const Bitmap& other) const
+    {
+        return !IsNull() && m_image.constBits() == other.m_image.constBits();
+    }
 
 private:
     QImage m_image;

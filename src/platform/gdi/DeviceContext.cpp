@@ -378,6 +378,10 @@ bool DeviceContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height,
         return false;
     if (width <= 0 || height <= 0)
         return true;
+    // Pixels copied onto themselves change nothing; writing them would only
+    // make a bitmap that shares another's pixels copy them all first.
+    if (m_target->SharesPixelsWith(*source.m_target) && x == sourceX && y == sourceY)
+        return true;
     const Bitmap from = *source.m_target; // shares the pixels; see StretchCopy
     const int64_t c0 = std::max<int64_t>({ 0, -int64_t(x), -int64_t(sourceX) });
     const int64_t c1 = std::min<int64_t>(

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace gdi {
@@ -43,6 +44,30 @@ uint8_t Expand5(uint32_t v)
     return static_cast<uint8_t>((v << 3) | (v >> 2));
 }
 
+// Blue, green, red bytes to pixels. On a little-endian machine three words
+// hold four pixels whose bytes are already in the pixel's order; the board's
+// 24-bit images are the bulk of what the view decodes.
+void Decode24(const uint8_t* row, int32_t width, Pixel* out)
+{
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4, row += 12) {
+            uint32_t a;
+            uint32_t b;
+            uint32_t c;
+            std::memcpy(&a, row, 4);
+            std::memcpy(&b, row + 4, 4);
+            std::memcpy(&c, row + 8, 4);
+            out[x] = kBlack | (a & 0xFFFFFFu);
+            out[x + 1] = kBlack | (a >> 24) | ((b & 0xFFFFu) << 8);
+            out[x + 2] = kBlack | (b >> 16) | ((c & 0xFFu) << 16);
+            out[x + 3] = kBlack | (c >> 8);
+        }
+    }
+    for (; x < width; ++x, row += 3)
+        out[x] = MakePixel(row[2], row[1], row[0]);
+}
+
 void DecodeRow(
     const uint8_t* row, const DibLayout& layout, const std::array<Pixel, 256>& table, Pixel* out)
 {
@@ -67,8 +92,7 @@ void DecodeRow(
         }
         break;
     case 24:
-        for (int32_t x = 0; x < w; ++x, row += 3)
-            out[x] = MakePixel(row[2], row[1], row[0]);
+        Decode24(row, w, out);
         break;
     case 32:
         for (int32_t x = 0; x < w; ++x, row += 4)
@@ -178,12 +202,18 @@ std::optional<DibLayout> ReadDibLayout(const DibInfoHeader& header)
 bool DecodeDib(const DibInfo* info, const void* bits, DibColors usage, const Palette* selected,
     DecodedDib& out)
 {
-    out.pixels.Reset();
     out.written.clear();
-    if (!info || !bits)
+    const auto layout = info && bits ? ReadDibLayout(info->bmiHeader) : std::nullopt;
+    if (!layout) {
+        out.pixels.Reset();
         return false;
-    const auto layout = ReadDibLayout(info->bmiHeader);
-    if (!layout || !out.pixels.Create(layout->width, layout->height))
+    }
+    // Uncompressed rows set every pixel, so the storage of a bitmap of the
+    // same size that `out` brings along is taken as it is. An RLE stream may
+    // skip pixels, and those stay black.
+    const bool everyPixel = layout->compression == DIB_COMPRESSION_RGB;
+    if (!(everyPixel ? out.pixels.Allocate(layout->width, layout->height)
+                     : out.pixels.Create(layout->width, layout->height)))
         return false;
     const auto table = ColourTable(info, *layout, usage, selected);
     const auto* data = static_cast<const uint8_t*>(bits);
@@ -204,6 +234,7 @@ bool CreateBitmapFromDib(
     const DibInfo* info, const void* bits, DibColors usage, const Palette* selected, Bitmap& out)
 {
     DecodedDib decoded;
+    decoded.pixels = std::move(out); // its storage, when the size matches
     if (!DecodeDib(info, bits, usage, selected, decoded)) {
         out.Reset();
         return false;

@@ -45,12 +45,15 @@ struct DecodedDib {
 
 // Converts `bits` (laid out as `info` says, at least bitsBytes long) through
 // the colour table behind `info`'s header. `selected` is the palette that
-// PaletteIndices refer to. False for a header ReadDibLayout refuses.
+// PaletteIndices refer to. False (and null pixels) for a header ReadDibLayout
+// refuses. Pixels `out` already holds at the DIB's size are written over in
+// place.
 bool DecodeDib(const DibInfo* info, const void* bits, DibColors usage, const Palette* selected,
     DecodedDib& out);
 
 // A device-dependent bitmap initialised from a DIB; pixels an RLE stream
-// skips stay black. False and a null bitmap when the DIB is refused.
+// skips stay black. False and a null bitmap when the DIB is refused. The
+// storage of `out`, when it has the DIB's size, is used again.
 bool CreateBitmapFromDib(
     const DibInfo* info, const void* bits, DibColors usage, const Palette* selected, Bitmap& out);
 
