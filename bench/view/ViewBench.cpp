@@ -1,6 +1,8 @@
 // DrawImage into a 1024 x 768 client area for a 1600 x 1024 colour image,
 // scrolled to the middle, at each magnification with and without the grid,
-// and one pixel readout. Figures are the best of several rounds: the
+// and one pixel readout; then ShowBoardImage (fetch, canvas, draw into the
+// client area) for the board's usual image sizes, alternating two images of
+// each size as a board does. Figures are the best of several rounds: the
 // machine is shared, and the best round is the one least disturbed.
 
 #include "FakeImageDevice.h"
@@ -14,9 +16,34 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// An 8-bit grey DIB as the board gives it: a full table of 256 greys.
+FakeImageDevice::Image MakeGrey(int32_t width, int32_t height, int32_t seed)
+{
+    FakeImageDevice::Image image;
+    image.tableWidth = width;
+    image.tableHeight = height;
+    DibInfoHeader header {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    image.info.resize(sizeof header + 256 * 4);
+    std::memcpy(image.info.data(), &header, sizeof header);
+    for (size_t i = 0; i < 256; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            image.info[sizeof header + 4 * i + c] = uint8_t(i);
+    const size_t rowBytes = DibRowBytes(width, 8);
+    image.bits.resize(rowBytes * size_t(height));
+    for (size_t i = 0; i < image.bits.size(); ++i)
+        image.bits[i] = uint8_t(i * 7 + size_t(seed));
+    return image;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -83,5 +110,31 @@ int main(int argc, char** argv)
     const double readout = BestMicroseconds(
         15, 1000, [&](int i) { view.OnMouseMove(0, 100 + (i & 255), 200 + (i & 127)); });
     std::printf("readout step: %.2f us\n", readout);
+
+    while (view.m_nMag > 1)
+        view.ZoomAt(2, 0, 0);
+    struct Size {
+        const char* name;
+        int32_t width, height;
+        bool grey;
+    };
+    const Size sizes[] = {
+        { "640x480 colour", 640, 480, false },
+        { "1600x1024 colour", 1600, 1024, false },
+        { "2048x2048 grey", 2048, 2048, true },
+    };
+    std::printf("\nShowBoardImage at 1:1, client %dx%d\n", view.ClientRect().Width(),
+        view.ClientRect().Height());
+    std::printf("%18s %12s\n", "image", "ms");
+    for (const Size& size : sizes) {
+        for (int32_t k = 0; k < 2; ++k)
+            device.images[10 + k] = size.grey
+                ? MakeGrey(size.width, size.height, k)
+                : FakeImageDevice::Make24(size.width, size.height,
+                    [k](int32_t x, int32_t y) { return uint32_t(x * 3 + y * 5 + k * 40); });
+        const double us
+            = BestMicroseconds(8, 10, [&](int i) { view.ShowBoardImage(10 + (i & 1)); });
+        std::printf("%18s %12.2f\n", size.name, us / 1000);
+    }
     return 0;
 }

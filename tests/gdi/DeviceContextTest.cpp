@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +158,54 @@ TEST(Bitmap, RefusesSizesBeforeAllocating)
     EXPECT_TRUE(bitmap.IsNull());
     EXPECT_TRUE(bitmap.Create(3, 2));
     EXPECT_EQ(bitmap.At(2, 1), gdi::kBlack);
+}
+
+// Creating again at the same size keeps the storage and starts black again;
+// a copy that shares the pixels keeps them, and Allocate keeps the pixels.
+TEST(Bitmap, CreateAgainReusesUnsharedStorage)
+{
+    Bitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(4, 3));
+    gdi::DeviceContext(bitmap).PatBlt(0, 0, 4, 3, gdi::PatternOp::Whiteness);
+    const gdi::Pixel* storage = std::as_const(bitmap).Bits();
+    ASSERT_TRUE(bitmap.Allocate(4, 3));
+    EXPECT_EQ(std::as_const(bitmap).Bits(), storage);
+    EXPECT_EQ(bitmap.At(3, 2), gdi::kWhite);
+    ASSERT_TRUE(bitmap.Create(4, 3));
+    EXPECT_EQ(std::as_const(bitmap).Bits(), storage);
+    EXPECT_EQ(bitmap.At(3, 2), gdi::kBlack);
+
+    gdi::DeviceContext(bitmap).PatBlt(0, 0, 4, 3, gdi::PatternOp::Whiteness);
+    const Bitmap copy = bitmap;
+    EXPECT_TRUE(copy.SharesPixelsWith(bitmap));
+    EXPECT_FALSE(bitmap.OwnsPixels());
+    ASSERT_TRUE(bitmap.Create(4, 3));
+    EXPECT_EQ(bitmap.At(0, 0), gdi::kBlack);
+    EXPECT_EQ(copy.At(0, 0), gdi::kWhite);
+    EXPECT_FALSE(copy.SharesPixelsWith(bitmap));
+
+    ASSERT_TRUE(bitmap.Create(5, 3));
+    EXPECT_EQ(bitmap.Width(), 5);
+    EXPECT_EQ(bitmap.At(4, 2), gdi::kBlack);
+}
+
+// A blit of a bitmap's pixels onto a bitmap that shares them, at the same
+// place, leaves both sharing; anywhere else it writes (and unshares) as usual.
+TEST(BitBlt, OntoSharedPixelsAtTheSamePlaceChangesNothing)
+{
+    Bitmap source;
+    ASSERT_TRUE(source.Create(4, 2));
+    source.Bits()[0] = gdi::kWhite;
+    Bitmap target = source;
+    gdi::DeviceContext from(source);
+    gdi::DeviceContext to(target);
+    EXPECT_TRUE(to.BitBlt(0, 0, 4, 2, from, 0, 0));
+    EXPECT_TRUE(target.SharesPixelsWith(source));
+    EXPECT_TRUE(to.BitBlt(1, 0, 3, 2, from, 0, 0));
+    EXPECT_FALSE(target.SharesPixelsWith(source));
+    EXPECT_EQ(target.At(1, 0), gdi::kWhite);
+    EXPECT_EQ(target.At(0, 0), gdi::kWhite);
+    EXPECT_EQ(source.At(1, 0), gdi::kBlack);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -182,6 +183,88 @@ TEST(Dib, TruncatedRleStreamKeepsWhatItPainted)
     const Bitmap out = Decode(dib);
     EXPECT_EQ(out.At(1, 1), TableColour(6));
     EXPECT_EQ(out.At(2, 1), gdi::kBlack);
+}
+
+// Every width from 1 to 40 crosses the wide steps of the row converters
+// and their tails; each pixel must match the byte-by-byte reading, and
+// bytes past the pixels (the row padding) must not leak into any pixel.
+TEST(Dib, TwentyFourBitRowsOfEveryWidthMatchTheBytes)
+{
+    for (int32_t width = 1; width <= 40; ++width) {
+        TestDib dib(width, 3, 24);
+        for (size_t i = 0; i < dib.bits.size(); ++i)
+            dib.bits[i] = uint8_t(i * 37 + 11);
+        const size_t stride = DibRowBytes(width, 24);
+        const Bitmap out = Decode(dib);
+        ASSERT_EQ(out.Width(), width);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = dib.bits.data() + stride * size_t(2 - y) + 3 * size_t(x);
+                ASSERT_EQ(out.At(x, y), MakePixel(p[2], p[1], p[0]))
+                    << "width " << width << " at " << x << "," << y;
+            }
+    }
+}
+
+// The board's monochrome images carry the grey ramp, which takes a path of
+// its own; a table that differs from it in one entry takes the general one.
+TEST(Dib, EightBitGreyRampAndNearRampOfEveryWidth)
+{
+    for (const bool ramp : { true, false }) {
+        for (int32_t width = 1; width <= 40; ++width) {
+            TestDib dib(width, 2, 8);
+            for (uint32_t v = 0; v < 256; ++v)
+                std::memset(dib.info.data() + sizeof(DibInfoHeader) + 4 * v, int(v), 3);
+            if (!ramp)
+                dib.info[sizeof(DibInfoHeader) + 4 * 200 + 1] = 7; // entry 200's green
+            for (size_t i = 0; i < dib.bits.size(); ++i)
+                dib.bits[i] = uint8_t(i * 29 + 190);
+            const size_t stride = DibRowBytes(width, 8);
+            const Bitmap out = Decode(dib);
+            for (int32_t y = 0; y < 2; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint8_t v = dib.bits[stride * size_t(1 - y) + size_t(x)];
+                    const Pixel want
+                        = !ramp && v == 200 ? MakePixel(200, 7, 200) : MakePixel(v, v, v);
+                    ASSERT_EQ(out.At(x, y), want)
+                        << (ramp ? "ramp" : "near ramp") << ", width " << width << " at " << x;
+                }
+        }
+    }
+}
+
+// A bitmap brought along is written over in place when it has the DIB's
+// size and no copy shares it; a copy that shares it keeps its pixels.
+TEST(Dib, DecodesIntoTheStorageBroughtAlongUnlessShared)
+{
+    TestDib dib(5, 4, 24);
+    std::fill(dib.bits.begin(), dib.bits.end(), uint8_t(0x40));
+    Bitmap out;
+    ASSERT_TRUE(out.Create(5, 4));
+    const Pixel* storage = out.Bits();
+    ASSERT_TRUE(
+        gdi::CreateBitmapFromDib(dib.Info(), dib.bits.data(), gdi::DibColors::Rgb, nullptr, out));
+    EXPECT_EQ(static_cast<const Bitmap&>(out).Bits(), storage);
+    EXPECT_EQ(out.At(4, 3), MakePixel(0x40, 0x40, 0x40));
+
+    const Bitmap shared = out;
+    std::fill(dib.bits.begin(), dib.bits.end(), uint8_t(0x80));
+    ASSERT_TRUE(
+        gdi::CreateBitmapFromDib(dib.Info(), dib.bits.data(), gdi::DibColors::Rgb, nullptr, out));
+    EXPECT_EQ(out.At(0, 0), MakePixel(0x80, 0x80, 0x80));
+    EXPECT_EQ(shared.At(0, 0), MakePixel(0x40, 0x40, 0x40));
+
+    // An RLE stream that skips pixels leaves them black, also in reused storage.
+    TestDib rle(4, 1, 8, DIB_COMPRESSION_RLE8);
+    rle.SetStream({ 2, 5, 0, 1 });
+    Bitmap reused;
+    ASSERT_TRUE(reused.Create(4, 1));
+    gdi::DeviceContext(reused).PatBlt(0, 0, 4, 1, gdi::PatternOp::Whiteness);
+    ASSERT_TRUE(gdi::CreateBitmapFromDib(
+        rle.Info(), rle.bits.data(), gdi::DibColors::Rgb, nullptr, reused));
+    EXPECT_EQ(reused.At(1, 0), TableColour(5));
+    EXPECT_EQ(reused.At(2, 0), gdi::kBlack);
+    EXPECT_EQ(reused.At(3, 0), gdi::kBlack);
 }
 
 TEST(Dib, RefusedHeaders)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,42 @@ TEST(CDibBitmap, ReleaseEmptiesAndAllowsARebuild)
     EXPECT_EQ(dib.GetBitmap(), nullptr);
     EXPECT_EQ(dib.PackedDib(), nullptr);
     EXPECT_TRUE(dib.CreateFromDib(block.Info(), block.Bits()));
+}
+
+// Rebuilds after Release reuse the memory of the last build; they must show
+// only the new DIB, of the same size, a larger or a smaller one, and leave
+// alone a bitmap that still shares the released pixels.
+TEST(CDibBitmap, RebuildsShowOnlyTheNewDib)
+{
+    CDibBitmap dib;
+    const gdi::Bitmap* shared = nullptr;
+    gdi::Bitmap keep;
+    struct Step {
+        int32_t width, height;
+        uint8_t value;
+    };
+    const Step steps[] = { { 6, 4, 10 }, { 6, 4, 20 }, { 9, 5, 30 }, { 3, 2, 40 }, { 3, 2, 50 } };
+    for (const Step& step : steps) {
+        DibBlock block(step.width, step.height, 24, 0);
+        std::fill(block.bytes.begin() + long(block.bitsOffset), block.bytes.end(), step.value);
+        dib.Release();
+        ASSERT_TRUE(dib.CreateFromDib(block.Info(), block.Bits())) << int(step.value);
+        const gdi::Bitmap* bitmap = dib.GetBitmap();
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->Width(), step.width);
+        for (int32_t y = 0; y < step.height; ++y)
+            for (int32_t x = 0; x < step.width; ++x)
+                ASSERT_EQ(bitmap->At(x, y), gdi::MakePixel(step.value, step.value, step.value))
+                    << int(step.value) << " at " << x << "," << y;
+        ASSERT_EQ(dib.PackedSize(), 40u + DibRowBytes(step.width, 24) * size_t(step.height));
+        EXPECT_EQ(dib.PackedHeader()->biWidth, step.width);
+        EXPECT_EQ(dib.PackedBits()[0], step.value);
+        if (step.value == 10) {
+            keep = *bitmap; // shares the pixels, as the view's canvas does
+            shared = &keep;
+        }
+    }
+    EXPECT_EQ(shared->At(5, 3), gdi::MakePixel(10, 10, 10)) << "a sharer keeps its pixels";
 }
 
 TEST(CDibBitmap, RefusedDibLeavesNoPaletteAndNoBitmap)

@@ -396,6 +396,73 @@ TEST_F(ViewTest, CanvasKeepsTheTableSize)
     EXPECT_EQ(v.m_pCanvasBmp->GetBitmap()->At(9, 4), PatternPixel(9, 4));
 }
 
+// The bitmaps keep their memory from image to image; whatever an earlier
+// image left there must never show: each fetch sets every canvas pixel, a
+// failed one whitens both bitmaps, and the canvas, which starts as the image
+// bitmap's own pixels, can be drawn on without touching the image.
+TEST_F(ViewTest, ImagesInARowNeverShowWhatAnEarlierOneLeft)
+{
+    const uint32_t solid = 0x123456;
+    const Pixel solidPixel = gdi::kBlack | solid;
+    AddImage(kImage, 40, 30);
+    m_device.images[8] = FakeImageDevice::Make24(40, 30, [=](int32_t, int32_t) { return solid; });
+    AddImage(9, 40, 30);
+    m_device.images[9].tableWidth = 60;
+    m_device.images[9].tableHeight = 50;
+    AddImage(10, 40, 30);
+    m_device.images[10].failCreate = true;
+    CTarvoView& v = MakeView(200, 150);
+
+    const auto expectBitmap = [](const gdi::Bitmap* bitmap, int32_t width, int32_t height,
+                                  auto expected, const char* what) {
+        ASSERT_NE(bitmap, nullptr) << what;
+        ASSERT_EQ(bitmap->Width(), width) << what;
+        ASSERT_EQ(bitmap->Height(), height) << what;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(bitmap->At(x, y), expected(x, y)) << what << " at " << x << "," << y;
+    };
+    const auto pattern = [](int32_t x, int32_t y) { return PatternPixel(x, y); };
+    const auto allSolid = [=](int32_t, int32_t) { return solidPixel; };
+    const auto solidInWhite
+        = [=](int32_t x, int32_t y) { return x < 40 && y < 30 ? solidPixel : gdi::kWhite; };
+    const auto white = [](int32_t, int32_t) { return gdi::kWhite; };
+
+    ASSERT_EQ(v.ShowBoardImage(kImage), 0);
+    expectBitmap(v.m_pCanvasBmp->GetBitmap(), 40, 30, pattern, "first canvas");
+    ASSERT_EQ(v.ShowBoardImage(8), 0);
+    expectBitmap(v.m_pCanvasBmp->GetBitmap(), 40, 30, allSolid, "second canvas");
+    expectBitmap(v.m_pImageBmp->GetBitmap(), 40, 30, allSolid, "second image");
+
+    // Drawing on the canvas leaves the image bitmap as it is, and a canvas
+    // refresh brings the image back.
+    gdi::DeviceContext(*v.m_pCanvasBmp->GetBitmap())
+        .PatBlt(0, 0, 40, 30, gdi::PatternOp::Whiteness);
+    expectBitmap(v.m_pImageBmp->GetBitmap(), 40, 30, allSolid, "image after canvas drawing");
+    gdi::DeviceContext screen(const_cast<gdi::Bitmap&>(v.ClientPixels()));
+    v.DrawImage(screen, true);
+    expectBitmap(v.m_pCanvasBmp->GetBitmap(), 40, 30, allSolid, "refreshed canvas");
+
+    // A larger table: white around the image, also where the last image was.
+    ASSERT_EQ(v.ShowBoardImage(8), 0);
+    m_device.images[8].tableWidth = 60;
+    m_device.images[8].tableHeight = 50;
+    ASSERT_EQ(v.ShowBoardImage(8), 0);
+    expectBitmap(v.m_pCanvasBmp->GetBitmap(), 60, 50, solidInWhite, "canvas of a larger table");
+    ASSERT_EQ(v.ShowBoardImage(9), 0);
+    expectBitmap(
+        v.m_pCanvasBmp->GetBitmap(), 60, 50,
+        [&](int32_t x, int32_t y) { return x < 40 && y < 30 ? pattern(x, y) : gdi::kWhite; },
+        "next canvas of that table size");
+
+    EXPECT_EQ(v.ShowBoardImage(10), -1);
+    expectBitmap(v.m_pCanvasBmp->GetBitmap(), 40, 30, white, "canvas after a failure");
+    expectBitmap(v.m_pImageBmp->GetBitmap(), 40, 30, white, "image after a failure");
+    ASSERT_EQ(v.ShowBoardImage(kImage), 0);
+    expectBitmap(v.m_pCanvasBmp->GetBitmap(), 40, 30, pattern, "canvas after recovery");
+    ExpectPaintMatchesModel("after recovery");
+}
+
 TEST_F(ViewTest, DrawNowShowsOneToOneUntilTheNextPaint)
 {
     AddImage(kImage, 60, 40);

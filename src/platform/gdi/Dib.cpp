@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace gdi {
 
 namespace {
@@ -44,10 +48,16 @@ uint8_t Expand5(uint32_t v)
     return static_cast<uint8_t>((v << 3) | (v >> 2));
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVO_DIB_X86 1
+#else
+#define TARVO_DIB_X86 0
+#endif
+
 // Blue, green, red bytes to pixels. On a little-endian machine three words
 // hold four pixels whose bytes are already in the pixel's order; the board's
 // 24-bit images are the bulk of what the view decodes.
-void Decode24(const uint8_t* row, int32_t width, Pixel* out)
+void Decode24Portable(const uint8_t* row, int32_t width, Pixel* out)
 {
     int32_t x = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -66,6 +76,76 @@ void Decode24(const uint8_t* row, int32_t width, Pixel* out)
     }
     for (; x < width; ++x, row += 3)
         out[x] = MakePixel(row[2], row[1], row[0]);
+}
+
+#if TARVO_DIB_X86
+// The same with one byte shuffle per four pixels, on processors that have it
+// (nearly all that run the program; the check is made once).
+__attribute__((target("ssse3"))) void Decode24Shuffle(const uint8_t* row, int32_t width, Pixel* out)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kBlack));
+    int32_t x = 0;
+    // Each step loads 16 bytes for the 12 it uses: stop while 6 pixels
+    // (18 bytes) remain, so that no load reaches past the row.
+    for (; x + 6 <= width; x += 4, row += 12) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+            _mm_or_si128(_mm_shuffle_epi8(bgr, order), opaque));
+    }
+    Decode24Portable(row, width - x, out + x);
+}
+
+bool HasByteShuffle()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+void Decode24(const uint8_t* row, int32_t width, Pixel* out)
+{
+#if TARVO_DIB_X86
+    if (HasByteShuffle()) {
+        Decode24Shuffle(row, width, out);
+        return;
+    }
+#endif
+    Decode24Portable(row, width, out);
+}
+
+// A table of 256 entries that maps every value v to the grey (v, v, v): the
+// board's monochrome images carry it.
+bool IsGreyRamp(const std::array<Pixel, 256>& table, int32_t entries)
+{
+    if (entries != 256)
+        return false;
+    for (uint32_t v = 0; v < 256; ++v)
+        if (table[v] != (kBlack | (v * 0x010101u)))
+            return false;
+    return true;
+}
+
+// 8-bit values through the grey ramp: each byte copied into the three
+// channels, sixteen pixels per step where SSE2 is there (every x86-64).
+void DecodeGrey(const uint8_t* row, int32_t width, Pixel* out)
+{
+    int32_t x = 0;
+#if TARVO_DIB_X86
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kBlack));
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i lo = _mm_unpacklo_epi8(v, v);
+        const __m128i hi = _mm_unpackhi_epi8(v, v);
+        auto* dst = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(dst, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
+        _mm_storeu_si128(dst + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
+        _mm_storeu_si128(dst + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
+        _mm_storeu_si128(dst + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = kBlack | (uint32_t(row[x]) * 0x010101u);
 }
 
 void DecodeRow(
@@ -222,10 +302,15 @@ bool DecodeDib(const DibInfo* info, const void* bits, DibColors usage, const Pal
         return true;
     }
     Pixel* pixels = out.pixels.Bits();
+    const bool grey = layout->bitCount == 8 && IsGreyRamp(table, layout->tableEntries);
     for (int32_t stored = 0; stored < layout->height; ++stored) {
         const int32_t y = layout->bottomUp ? layout->height - 1 - stored : stored;
-        DecodeRow(
-            data + stored * layout->rowBytes, *layout, table, pixels + int64_t(y) * layout->width);
+        const uint8_t* row = data + stored * layout->rowBytes;
+        Pixel* target = pixels + int64_t(y) * layout->width;
+        if (grey)
+            DecodeGrey(row, layout->width, target);
+        else
+            DecodeRow(row, *layout, table, target);
     }
     return true;
 }
