@@ -571,13 +571,26 @@ void CTarvoView::Invalidate(bool erase)
 {
     m_bPaintDue = true;
     m_bEraseDue = m_bEraseDue || erase;
-    update();
+    // An erase follows a change of size or of the bars, which may uncover
+    // the corner between the bars: the whole widget then. Otherwise only
+    // the client area changes, and the scroll bars, children painted over
+    // whatever part of the widget is repainted, need no paint of their own.
+    if (erase)
+        update();
+    else
+        UpdateClientArea();
 }
 
 void CTarvoView::PresentScreen()
 {
     m_bPresentOnly = true;
-    update();
+    UpdateClientArea();
+}
+
+void CTarvoView::UpdateClientArea()
+{
+    const view::Rect client = ClientRect();
+    update(0, 0, client.Width(), client.Height());
 }
 
 void CTarvoView::paintEvent(QPaintEvent*)

@@ -168,6 +168,7 @@ private:
     void EnsureScreen();
     void Invalidate(bool erase);
     void PresentScreen();
+    void UpdateClientArea();
     void SetViewCursor(const QCursor* cursor);
 
     QScrollBar* m_pHBar = nullptr; // children, owned by the widget
