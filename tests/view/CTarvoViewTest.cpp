@@ -160,6 +160,40 @@ TEST_F(ViewTest, ImageAtTwoInATallClientHasOnlyTheHorizontalBar)
     EXPECT_EQ(v.ClientPixels().At(999, 960), gdi::kWhite);
 }
 
+// Showing an image redraws the client area only: the scroll bars over the
+// view, unchanged, are not painted again for each image.
+TEST_F(ViewTest, ShownImageLeavesUnchangedScrollBarsUnpainted)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    AddImage(kImage, 400, 300);
+    AddImage(8, 400, 300);
+    CTarvoView& v = MakeView(200, 150);
+    ASSERT_EQ(v.ShowBoardImage(kImage), 0);
+    QCoreApplication::processEvents();
+    ASSERT_GT(v.m_nHScrollMax, 0);
+    ASSERT_GT(v.m_nVScrollMax, 0);
+    for (QScrollBar* bar : v.findChildren<QScrollBar*>())
+        bar->installEventFilter(&counter);
+    v.installEventFilter(&counter);
+    ASSERT_EQ(v.ShowBoardImage(8), 0);
+    // The counter sees the bars' paints when the whole widget is repainted.
+    v.repaint(v.rect());
+    EXPECT_GE(counter.paints, 3) << "the view and both bars";
+    counter.paints = 0;
+    ASSERT_EQ(v.ShowBoardImage(kImage), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1) << "the view alone";
+    EXPECT_EQ(v.ClientPixels().At(0, 0), PatternPixel(0, 0));
+}
+
 // The whole paint against the per-pixel model, at every magnification and
 // a few scroll positions, grid on and off.
 TEST_F(ViewTest, PaintMatchesThePerPixelModel)
