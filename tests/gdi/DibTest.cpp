@@ -233,6 +233,33 @@ TEST(Dib, EightBitGreyRampAndNearRampOfEveryWidth)
     }
 }
 
+// Bitmaps of 8 MiB and more are written around the caches; rows of an odd
+// width start at every alignment. The pixels are the same.
+TEST(Dib, LargeDibsMatchTheBytesToo)
+{
+    const int32_t width = 2047;
+    const int32_t height = 1025;
+    for (const uint16_t bits : { uint16_t(24), uint16_t(8) }) {
+        TestDib dib(width, height, bits);
+        if (bits == 8)
+            for (uint32_t v = 0; v < 256; ++v)
+                std::memset(dib.info.data() + sizeof(DibInfoHeader) + 4 * v, int(v), 3);
+        for (size_t i = 0; i < dib.bits.size(); ++i)
+            dib.bits[i] = uint8_t((i * 131) >> 3);
+        const size_t stride = DibRowBytes(width, bits);
+        const Bitmap out = Decode(dib);
+        ASSERT_EQ(out.Height(), height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p
+                    = dib.bits.data() + stride * size_t(height - 1 - y) + size_t(x) * (bits / 8);
+                const Pixel want
+                    = bits == 8 ? MakePixel(p[0], p[0], p[0]) : MakePixel(p[2], p[1], p[0]);
+                ASSERT_EQ(out.At(x, y), want) << bits << " bits at " << x << "," << y;
+            }
+    }
+}
+
 // A bitmap brought along is written over in place when it has the DIB's
 // size and no copy shares it; a copy that shares it keeps its pixels.
 TEST(Dib, DecodesIntoTheStorageBroughtAlongUnlessShared)

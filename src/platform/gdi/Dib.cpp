@@ -79,19 +79,45 @@ void Decode24Portable(const uint8_t* row, int32_t width, Pixel* out)
 }
 
 #if TARVO_DIB_X86
+// Pixel writes of a decoded bitmap larger than this go around the caches
+// (streaming stores): such a bitmap does not stay cached anyway, and a
+// cached write would first read every line it fills and push out what the
+// next steps read. Smaller bitmaps are read again at once by the blits.
+constexpr int64_t kStreamingBytes = int64_t(8) << 20;
+
+inline void StorePixels(Pixel* at, __m128i pixels, bool streaming)
+{
+    if (streaming)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at), pixels);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+}
+
+// The pixels before the first that starts 16 bytes: streaming stores need
+// that alignment.
+inline int32_t UnalignedLead(const Pixel* out, int32_t width)
+{
+    const auto misalign = reinterpret_cast<uintptr_t>(out) & 15u;
+    const auto lead = misalign == 0 ? 0 : static_cast<int32_t>((16u - misalign) / sizeof(Pixel));
+    return std::min(lead, width);
+}
+
 // The same with one byte shuffle per four pixels, on processors that have it
 // (nearly all that run the program; the check is made once).
-__attribute__((target("ssse3"))) void Decode24Shuffle(const uint8_t* row, int32_t width, Pixel* out)
+__attribute__((target("ssse3"))) void Decode24Shuffle(
+    const uint8_t* row, int32_t width, Pixel* out, bool streaming)
 {
+    const int32_t lead = streaming ? UnalignedLead(out, width) : 0;
+    Decode24Portable(row, lead, out);
+    row += 3 * lead;
     const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kBlack));
-    int32_t x = 0;
+    int32_t x = lead;
     // Each step loads 16 bytes for the 12 it uses: stop while 6 pixels
     // (18 bytes) remain, so that no load reaches past the row.
     for (; x + 6 <= width; x += 4, row += 12) {
         const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-            _mm_or_si128(_mm_shuffle_epi8(bgr, order), opaque));
+        StorePixels(out + x, _mm_or_si128(_mm_shuffle_epi8(bgr, order), opaque), streaming);
     }
     Decode24Portable(row, width - x, out + x);
 }
@@ -103,14 +129,15 @@ bool HasByteShuffle()
 }
 #endif
 
-void Decode24(const uint8_t* row, int32_t width, Pixel* out)
+void Decode24(const uint8_t* row, int32_t width, Pixel* out, bool streaming)
 {
 #if TARVO_DIB_X86
     if (HasByteShuffle()) {
-        Decode24Shuffle(row, width, out);
+        Decode24Shuffle(row, width, out, streaming);
         return;
     }
 #endif
+    (void)streaming;
     Decode24Portable(row, width, out);
 }
 
@@ -126,30 +153,38 @@ bool IsGreyRamp(const std::array<Pixel, 256>& table, int32_t entries)
     return true;
 }
 
+inline Pixel GreyPixel(uint8_t v)
+{
+    return kBlack | (uint32_t(v) * 0x010101u);
+}
+
 // 8-bit values through the grey ramp: each byte copied into the three
 // channels, sixteen pixels per step where SSE2 is there (every x86-64).
-void DecodeGrey(const uint8_t* row, int32_t width, Pixel* out)
+void DecodeGrey(const uint8_t* row, int32_t width, Pixel* out, bool streaming)
 {
     int32_t x = 0;
 #if TARVO_DIB_X86
+    for (const int32_t lead = streaming ? UnalignedLead(out, width) : 0; x < lead; ++x)
+        out[x] = GreyPixel(row[x]);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kBlack));
     for (; x + 16 <= width; x += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i lo = _mm_unpacklo_epi8(v, v);
         const __m128i hi = _mm_unpackhi_epi8(v, v);
-        auto* dst = reinterpret_cast<__m128i*>(out + x);
-        _mm_storeu_si128(dst, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
-        _mm_storeu_si128(dst + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
-        _mm_storeu_si128(dst + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
-        _mm_storeu_si128(dst + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+        StorePixels(out + x, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque), streaming);
+        StorePixels(out + x + 4, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque), streaming);
+        StorePixels(out + x + 8, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque), streaming);
+        StorePixels(out + x + 12, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque), streaming);
     }
+#else
+    (void)streaming;
 #endif
     for (; x < width; ++x)
-        out[x] = kBlack | (uint32_t(row[x]) * 0x010101u);
+        out[x] = GreyPixel(row[x]);
 }
 
-void DecodeRow(
-    const uint8_t* row, const DibLayout& layout, const std::array<Pixel, 256>& table, Pixel* out)
+void DecodeRow(const uint8_t* row, const DibLayout& layout, const std::array<Pixel, 256>& table,
+    Pixel* out, bool streaming)
 {
     const int32_t w = layout.width;
     switch (layout.bitCount) {
@@ -172,7 +207,7 @@ void DecodeRow(
         }
         break;
     case 24:
-        Decode24(row, w, out);
+        Decode24(row, w, out, streaming);
         break;
     case 32:
         for (int32_t x = 0; x < w; ++x, row += 4)
@@ -303,15 +338,25 @@ bool DecodeDib(const DibInfo* info, const void* bits, DibColors usage, const Pal
     }
     Pixel* pixels = out.pixels.Bits();
     const bool grey = layout->bitCount == 8 && IsGreyRamp(table, layout->tableEntries);
+#if TARVO_DIB_X86
+    const bool streaming
+        = int64_t(layout->width) * layout->height * int64_t(sizeof(Pixel)) >= kStreamingBytes;
+#else
+    const bool streaming = false;
+#endif
     for (int32_t stored = 0; stored < layout->height; ++stored) {
         const int32_t y = layout->bottomUp ? layout->height - 1 - stored : stored;
         const uint8_t* row = data + stored * layout->rowBytes;
         Pixel* target = pixels + int64_t(y) * layout->width;
         if (grey)
-            DecodeGrey(row, layout->width, target);
+            DecodeGrey(row, layout->width, target, streaming);
         else
-            DecodeRow(row, *layout, table, target);
+            DecodeRow(row, *layout, table, target, streaming);
     }
+#if TARVO_DIB_X86
+    if (streaming)
+        _mm_sfence(); // the streamed pixels are seen before anything after
+#endif
     return true;
 }
 
