@@ -84,7 +84,7 @@ bool CDibBitmap::PackedLengths(const DibInfoHeader& header, size_t& headerBytes,
     return true;
 }
 
-bool CDibBitmap::CreateFromDib(const DibInfo* info, const void* bits)
+bool CDibBitmap::CreateFromDib(const DibInfo* info, const void* bits, PackedCopy packed)
 {
     size_t headerBytes = 0;
     size_t imageBytes = 0;
@@ -107,6 +107,11 @@ bool CDibBitmap::CreateFromDib(const DibInfo* info, const void* bits)
         return false;
     }
 
+    if (packed == PackedCopy::Skip) {
+        m_nDibHeaderBytes = 0;
+        m_nDibBytes = 0;
+        return true;
+    }
     const size_t packedBytes = headerBytes + imageBytes;
     if (!m_pDib || m_nDibCapacity < packedBytes || m_nDibCapacity > 2 * packedBytes) {
         m_pDib.reset(); // before the new block: two large ones at once may not fit

@@ -34,7 +34,13 @@ public:
     // (or, compressed, biSizeImage bytes). A DIB of 8 bits or fewer must
     // carry its full colour table of 2^biBitCount entries. Without a palette
     // of its own the object holds the stock default palette.
-    bool CreateFromDib(const DibInfo* info, const void* bits);
+    //
+    // PackedCopy::Skip builds the bitmap and the palette only, for an owner
+    // that keeps the DIB itself for as long as it keeps the object and reads
+    // sizes and pixels there: copying megabytes per image that nobody reads
+    // is a large part of showing it.
+    enum class PackedCopy { Make, Skip };
+    bool CreateFromDib(const DibInfo* info, const void* bits, PackedCopy packed = PackedCopy::Make);
 
     // Reads a BMP file of 1, 4, 8 or 24 bits and builds the object from it.
     // The bits are taken right after the colour table, not at bfOffBits.

@@ -273,8 +273,11 @@ int32_t CTarvoView::FetchImage(int32_t imageNo, bool drawNow)
         return FailFetch();
     m_pImgInfo = info;
 
-    // 6. The image bitmap and its palette.
-    m_pImageBmp->CreateFromDib(m_pImgInfo, bits);
+    // 6. The image bitmap and its palette. Its packed copy would never be
+    // read: the view takes the image's sizes and pixels from the object
+    // (m_pImgInfo and its bits), which lives exactly as long as the image
+    // bitmap holds this image.
+    m_pImageBmp->CreateFromDib(m_pImgInfo, bits, CDibBitmap::PackedCopy::Skip);
     m_hPalette = m_pImageBmp->GetPalette();
 
     // 7. Context A on the image bitmap.

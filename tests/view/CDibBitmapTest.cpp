@@ -173,6 +173,24 @@ TEST(CDibBitmap, RebuildsShowOnlyTheNewDib)
     EXPECT_EQ(shared->At(5, 3), gdi::MakePixel(10, 10, 10)) << "a sharer keeps its pixels";
 }
 
+// Without the packed copy the bitmap and the palette are built as ever.
+TEST(CDibBitmap, BuildWithoutPackedCopyHasBitmapAndPalette)
+{
+    DibBlock block(3, 2, 8, 256);
+    block.bytes[block.bitsOffset + 4] = 42;
+    CDibBitmap dib;
+    ASSERT_TRUE(dib.CreateFromDib(block.Info(), block.Bits()));
+    dib.Release();
+    ASSERT_TRUE(dib.CreateFromDib(block.Info(), block.Bits(), CDibBitmap::PackedCopy::Skip));
+    EXPECT_EQ(dib.PackedDib(), nullptr);
+    EXPECT_EQ(dib.PackedBits(), nullptr);
+    EXPECT_EQ(dib.PackedSize(), 0u);
+    ASSERT_NE(dib.GetBitmap(), nullptr);
+    EXPECT_EQ(dib.GetBitmap()->At(0, 0), gdi::MakePixel(200 - 42, 142, 42));
+    ASSERT_NE(dib.GetPalette(), nullptr);
+    EXPECT_EQ(dib.GetPalette()->Size(), 256);
+}
+
 TEST(CDibBitmap, RefusedDibLeavesNoPaletteAndNoBitmap)
 {
     DibBlock block(2, 2, 16, 0);
