@@ -67,9 +67,7 @@ uint32_t Board::Close(int32_t handle)
     if (state.waiting)
         Finish(state, WaitOutcome { WaitOutcome::Kind::Cancelled });
     // An outcome nobody will collect: a signal in it goes back to the queue.
-    if (state.outcome && state.outcome->kind == WaitOutcome::Kind::Signal)
-        m_queue.push_front(
-            Signal { state.outcome->signalNo, state.outcome->command, state.outcome->param });
+    RequeueLocked(state.outcome);
     m_handles.erase(handle);
     std::erase(m_waitOrder, handle);
     DeliverLocked();
@@ -182,11 +180,27 @@ void Board::AbandonWait(int32_t handle)
     state.waiting = false;
     state.wake = nullptr;
     std::erase(m_waitOrder, handle);
-    if (state.outcome && state.outcome->kind == WaitOutcome::Kind::Signal)
-        m_queue.push_front(
-            Signal { state.outcome->signalNo, state.outcome->command, state.outcome->param });
+    RequeueLocked(state.outcome);
     state.outcome.reset();
     DeliverLocked();
+}
+
+void Board::ReturnUndelivered(const WaitOutcome& outcome)
+{
+    std::lock_guard lock(m_mutex);
+    RequeueLocked(outcome);
+    DeliverLocked();
+}
+
+void Board::RequeueLocked(const std::optional<WaitOutcome>& outcome)
+{
+    if (!outcome || outcome->kind != WaitOutcome::Kind::Signal)
+        return;
+    // A board that went down has emptied its queue and told the raisers the
+    // signal was not answered; it must not come back after that.
+    if (m_unanswered.count(outcome->signalNo) == 0)
+        return;
+    m_queue.push_front(Signal { outcome->signalNo, outcome->command, outcome->param });
 }
 
 uint32_t Board::CancelWait(int32_t handle, int32_t channel)

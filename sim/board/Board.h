@@ -91,6 +91,9 @@ public:
     std::optional<WaitOutcome> CollectWait(int32_t handle);
     // The waiter is gone: a signal handed to it goes back to the head of the queue.
     void AbandonWait(int32_t handle);
+    // An outcome taken by CollectWait could not be sent to its receiver: a
+    // signal in it goes back to the head of the queue for the next one.
+    void ReturnUndelivered(const WaitOutcome& outcome);
     // Ends the pending wait as cancelled, or the next one if none is pending.
     uint32_t CancelWait(int32_t handle, int32_t channel);
     uint32_t Respond(int32_t handle, int32_t signalNo, int32_t result, int32_t code);
@@ -156,6 +159,9 @@ private:
     size_t MemoryInUseLocked() const;
     // Hands queued signals to waiting receivers, oldest wait first.
     void DeliverLocked();
+    // Puts a signal that never reached its receiver back at the head of the
+    // queue, unless its raiser has already been told the board went down.
+    void RequeueLocked(const std::optional<WaitOutcome>& outcome);
     void Finish(HandleState& state, WaitOutcome outcome);
 
     const int32_t m_number;

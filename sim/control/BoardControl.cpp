@@ -272,4 +272,25 @@ uint32_t BoardControl::Status(std::vector<BoardStatus>& boards)
     return KMERR_NONE;
 }
 
+bool BoardControl::WaitForReceivers(int32_t board, int32_t count, std::chrono::milliseconds timeout)
+{
+    // The unit has no wait-change event for the board side; a short poll of
+    // the status is cheap and only runs in tests and tools.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::vector<BoardStatus> boards;
+        if (Status(boards) != KMERR_NONE)
+            return false;
+        const auto it = std::find_if(boards.begin(), boards.end(),
+            [board](const BoardStatus& status) { return status.number == board; });
+        if (it == boards.end())
+            return false;
+        if (it->waiting >= count)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 } // namespace kmsim

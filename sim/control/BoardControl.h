@@ -77,6 +77,11 @@ public:
     uint32_t RemoveImage(int32_t board, int32_t image);
     uint32_t ListImages(int32_t board, std::vector<ImageInfo>& images);
     uint32_t Status(std::vector<BoardStatus>& boards);
+    // Waits until at least `count` ReciveTaskSignal calls wait on the board,
+    // as the unit reports it; false when the time is up or the unit is gone.
+    // Lets a test act on a wait that is really pending instead of guessing
+    // how long the receiver takes to get there.
+    bool WaitForReceivers(int32_t board, int32_t count, std::chrono::milliseconds timeout);
 
 private:
     explicit BoardControl(int fd);

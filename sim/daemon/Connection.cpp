@@ -77,6 +77,9 @@ bool Connection::Reply(const wire::BasicReply& reply)
 
 void Connection::NoteDeliveredWait()
 {
+    // Under the write mutex: a wake that is sending the reply right now has
+    // finished, and its flag tells whether the send went through.
+    std::lock_guard write(m_inbox->writeMutex);
     if (m_waiting && m_inbox->waitDelivered.exchange(false))
         m_waiting = false;
 }
@@ -129,6 +132,12 @@ void Connection::FinishWaitIfReady()
     wire::RecordReply reply {};
     FillSignalRecord(reply.record, *outcome, m_board->number());
     m_alive = Out(reply);
+    // The receiver left while the signal was on its way (a CloseIPDev from
+    // another thread shuts the connection down under the wait). The outcome
+    // is out of the board's hands now, so Release would not find it: give
+    // the signal back here or the next receiver never gets it.
+    if (!m_alive)
+        m_board->ReturnUndelivered(*outcome);
 }
 
 void Connection::SendAnswers()
@@ -223,11 +232,8 @@ bool Connection::Handle(const Message& message)
                     return false;
                 wire::RecordReply delivered {};
                 FillSignalRecord(delivered.record, outcome, number);
-                // Marked first: the client may answer the moment it reads the reply.
-                target->waitDelivered = true;
-                if (target->TrySend(Type::Reply, delivered))
+                if (target->TrySendWaitReply(delivered))
                     return true;
-                target->waitDelivered = false;
                 target->Notify();
                 return false;
             },

@@ -40,7 +40,9 @@ private:
         int eventFd = -1;
         int socket = -1;
         std::mutex writeMutex; // one writer on the socket at a time
-        // Set when a wake sent the reply of the pending wait itself.
+        // Set, under writeMutex, when a wake sent the reply of the pending
+        // wait itself. Read under writeMutex too, so the connection never
+        // sees a send that is still under way or that failed.
         std::atomic<bool> waitDelivered { false };
 
         void Notify() const;
@@ -48,6 +50,16 @@ private:
         {
             std::unique_lock write(writeMutex, std::try_to_lock);
             return write.owns_lock() && Send(socket, type, payload, -1, true);
+        }
+        // The client may answer the moment it reads the reply, so the flag is
+        // set before the write mutex is released.
+        bool TrySendWaitReply(const wire::RecordReply& reply)
+        {
+            std::unique_lock write(writeMutex, std::try_to_lock);
+            if (!write.owns_lock() || !Send(socket, wire::Type::Reply, reply, -1, true))
+                return false;
+            waitDelivered = true;
+            return true;
         }
     };
 
