@@ -178,7 +178,9 @@ TEST_F(UnitTest, CancelFromAnotherThreadEndsThePendingWait)
 {
     const int32_t thread = OpenIPDev(0, KM_OPEN_SIGNAL);
     auto wait = StartWait(thread);
-    EXPECT_EQ(wait.wait_for(100ms), std::future_status::timeout);
+    // The cancel must meet a wait the unit holds, not the one still on its way.
+    ASSERT_TRUE(control->WaitForReceivers(0, 1, 30s));
+    EXPECT_EQ(wait.wait_for(0ms), std::future_status::timeout);
     ASSERT_EQ(CancelTaskSignal(thread, KM_SIGNAL_CHANNEL, 0), 0);
     ASSERT_EQ(wait.wait_for(5s), std::future_status::ready);
     const Wait cancelled = wait.get();
@@ -198,6 +200,7 @@ TEST_F(UnitTest, BoardDownEndsWaitsAndRefusesOpensUntilUp)
     ASSERT_EQ(first.record.nCount, 1);
 
     wait = StartWait(thread);
+    ASSERT_TRUE(control->WaitForReceivers(0, 1, 30s)); // a pending wait, not a refused one
     ASSERT_EQ(control->SetDown(0, true), 0u);
     const Wait down = wait.get();
     EXPECT_EQ(down.result, 0);
@@ -454,19 +457,36 @@ TEST_F(UnitTest, MalformedRequestsDropOnlyTheirConnection)
 
 TEST_F(UnitTest, SignalHeldByAVanishedReceiverGoesToTheNextOne)
 {
-    const int32_t thread = OpenIPDev(0, KM_OPEN_SIGNAL);
-    auto wait = StartWait(thread);
-    // Closing the handle while it waits ends the wait (the call fails).
-    EXPECT_EQ(wait.wait_for(50ms), std::future_status::timeout);
-    EXPECT_EQ(CloseIPDev(thread), 0);
-    EXPECT_NE(wait.get().result, 0);
+    // The raise races the unit noticing that the receiver left: the signal
+    // may be handed to the vanished receiver first. Several rounds give the
+    // race more than one chance; every round must end with the next receiver
+    // holding the signal.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t thread = OpenIPDev(0, KM_OPEN_SIGNAL);
+        ASSERT_GT(thread, 0);
+        auto wait = StartWait(thread);
+        ASSERT_TRUE(control->WaitForReceivers(0, 1, 30s));
+        // Closing the handle while it waits ends the wait (the call fails).
+        EXPECT_EQ(CloseIPDev(thread), 0);
+        EXPECT_NE(wait.get().result, 0);
 
-    kmsim::BoardControl::Pending pending;
-    ASSERT_EQ(control->RaiseAsync(0, 0, 3, pending), 0u);
-    const int32_t next = OpenIPDev(0, KM_OPEN_SIGNAL);
-    const Wait received = StartWait(next).get();
-    EXPECT_EQ(received.record.nSignalNo, pending.signalNo);
-    CloseIPDev(next);
+        kmsim::BoardControl::Pending pending;
+        ASSERT_EQ(control->RaiseAsync(0, 0, 3, pending), 0u);
+        const int32_t next = OpenIPDev(0, KM_OPEN_SIGNAL);
+        ASSERT_GT(next, 0);
+        auto nextWait = StartWait(next);
+        const bool received = nextWait.wait_for(30s) == std::future_status::ready;
+        if (!received)
+            CloseIPDev(next); // ends the wait: a lost signal fails the test, not hangs it
+        ASSERT_TRUE(received) << "the signal never reached the next receiver";
+        EXPECT_EQ(nextWait.get().record.nSignalNo, pending.signalNo);
+        const int32_t code = 0;
+        EXPECT_EQ(SignalRespons(main, pending.signalNo, 0, &code, 1), 0);
+        ASSERT_EQ(pending.answer.wait_for(30s), std::future_status::ready);
+        EXPECT_EQ(pending.answer.get().outcome, kmsim::RaiseResult::Outcome::Answered);
+        CloseIPDev(next);
+    }
 }
 
 TEST_F(UnitTest, BoardToolPrintsTheAnswer)
