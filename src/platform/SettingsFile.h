@@ -10,7 +10,7 @@ namespace platform {
 // The text form of one key's values, in the manner of an exported registry
 // file:
 //   "sx"=dword:0000000a
-//   "bmp_dir"="/home/user/images"
+//   "bmp_dir"="/srv/images"
 //   "other"=hex:01,02
 // Texts are stored with their terminator; the data of a value is its raw
 // bytes. Lines that do not parse are dropped, so a damaged file reads as
